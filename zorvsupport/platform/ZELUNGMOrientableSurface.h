@@ -23,7 +23,7 @@ public:
 
 private:
     friend class ZELUNGMFactory;
-    friend struct GeosForms;
+    friend struct ZELUNGMGenericObject::GeosForms;
     ZELUNGMOrientableSurface(boost::shared_ptr<ZELUNGMFactory const> factory,
                              boost::shared_ptr<ZELUNGMOrientableSurfaceBoundary const> boundary);
 

@@ -117,7 +117,7 @@ double ZELUNCoordSequence::getCoord(std::size_t i, unsigned axis) const
 
 // Builds the engine form of an object from x, y of its vertices, taken in the
 // order collect() gives them (so the vertices may first be converted).
-struct GeosForms {
+struct ZELUNGMGenericObject::GeosForms {
     static std::uint64_t formId(ZELUNGMGenericObject const& o)
     {
         std::uint64_t id = o.m_formId.load(std::memory_order_acquire);

@@ -26,9 +26,7 @@ namespace DataSet {
 // conversion are converted in batches of kBatchPoints held on the heap, or
 // of kStackPoints on the stack for short lists (and when the heap has no
 // room), so no frame here comes near 8 KiB.
-struct ShapeQueries {
-    using FrameMode = Polyhedron::FrameMode;
-
+struct Polyhedron::ShapeQueries {
     static constexpr std::size_t kBatchPoints = 1024;  // 24 KiB of x, y, z
     static constexpr std::size_t kStackPoints = 128;   // 3 KiB
 

@@ -97,10 +97,10 @@ protected:
     // a failed conversion, makes the answer false.
     bool listByElement(ZELUNArray<ZELUNArray<double>> const& points, bool any, FrameMode mode) const;
 
-private:
-    // The library's own list driver of its shapes (not installed).
-    friend struct ShapeQueries;
+    // The list driver of the library's own shapes (defined by the library).
+    struct ShapeQueries;
 
+private:
     std::vector<double> m_matrix;
     ZELUNType<ZELUNCoordSystem> m_coordSystem;
     ZELUNType<ZELUNCoordSystem> m_pointsCoordSystem;

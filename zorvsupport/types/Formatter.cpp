@@ -12,13 +12,18 @@
 namespace ZORV_3_13_0_ {
 namespace DataSet {
 
-// Lets the element walk below reach the protected conversions.
-struct FormatterAccess {
-    static long formatDouble(Formatter const& f, double value, ZELUNUString& text) { return f.formatDouble(value, text); }
-    static long formatInt(Formatter const& f, long long value, ZELUNUString& text) { return f.formatInt(value, text); }
-};
-
 namespace {
+
+// The number conversions of one formatter, taken by toString (which may
+// reach them) for the element walk below.
+struct Numbers {
+    Formatter const& formatter;
+    long (Formatter::*real)(double, ZELUNUString&) const;
+    long (Formatter::*integer)(long long, ZELUNUString&) const;
+
+    long formatDouble(double value, ZELUNUString& text) const { return (formatter.*real)(value, text); }
+    long formatInt(long long value, ZELUNUString& text) const { return (formatter.*integer)(value, text); }
+};
 
 using Vec3 = ::HPGEOM_3_13_0::ZELUNVec3<double>;
 
@@ -30,10 +35,10 @@ ZELUNUString const& separator()
 
 // Any exception out of formatInt but a shortage of memory empties the text
 // it was writing; std::bad_alloc goes on to the caller.
-long guardedFormatInt(Formatter const& f, long long value, ZELUNUString& text)
+long guardedFormatInt(Numbers const& f, long long value, ZELUNUString& text)
 {
     try {
-        return FormatterAccess::formatInt(f, value, text);
+        return f.formatInt(value, text);
     } catch (std::bad_alloc const&) {
         throw;
     } catch (...) {
@@ -44,20 +49,20 @@ long guardedFormatInt(Formatter const& f, long long value, ZELUNUString& text)
 
 // One element of kind E into `text`.
 template <class E>
-long formatElement(Formatter const& f, E const& value, ZELUNUString& text)
+long formatElement(Numbers const& f, E const& value, ZELUNUString& text)
 {
     if constexpr (std::is_same_v<E, Vec3>) {
         text.remove();
         ZELUNUString part;
         double const components[3] = {value.x, value.y, value.z};
         for (int i = 0; i < 3; ++i) {
-            if (long st = FormatterAccess::formatDouble(f, components[i], part)) return st;
+            if (long st = f.formatDouble(components[i], part)) return st;
             if (i > 0) text.append(separator());
             text.append(part);
         }
         return kSuccess;
     } else if constexpr (std::is_floating_point_v<E>) {
-        return FormatterAccess::formatDouble(f, static_cast<double>(value), text);
+        return f.formatDouble(static_cast<double>(value), text);
     } else if constexpr (std::is_same_v<E, unsigned long long>) {
         if (value > 9223372036854775807ULL) {
             text.remove();
@@ -71,7 +76,7 @@ long formatElement(Formatter const& f, E const& value, ZELUNUString& text)
 }
 
 struct ToStringVisitor {
-    Formatter const& formatter;
+    Numbers const& numbers;
     ConstVariantRef const& value;
     ZELUNUString& text;
 
@@ -80,7 +85,7 @@ struct ToStringVisitor {
     {
         auto const* p = value.getTypedPtr(tag);
         if (p == nullptr) return kSuccess;
-        return formatElement(formatter, *p, text);
+        return formatElement(numbers, *p, text);
     }
 
     template <int k>
@@ -91,7 +96,7 @@ struct ToStringVisitor {
         if (p == nullptr) return kSuccess;
         ZELUNUString part;
         for (unsigned i = 0; i < tag.getLength(); ++i) {
-            if (long st = formatElement(formatter, p[i], part)) return st;
+            if (long st = formatElement(numbers, p[i], part)) return st;
             if (i > 0) text.append(separator());
             text.append(part);
         }
@@ -106,7 +111,8 @@ Formatter::~Formatter() = default;
 
 long Formatter::toString(ConstVariantRef value, ZELUNUString& text) const
 {
-    return value.getDataType().applyVisitor(ToStringVisitor{*this, value, text});
+    Numbers const numbers{*this, &Formatter::formatDouble, &Formatter::formatInt};
+    return value.getDataType().applyVisitor(ToStringVisitor{numbers, value, text});
 }
 
 long Formatter::formatDouble(double value, ZELUNUString& text) const

@@ -38,7 +38,6 @@ protected:
     virtual long formatInt(long long value, ZELUNUString& text) const;
 
 private:
-    friend struct FormatterAccess;
     ZELUNDoubleFormat m_doubleFormat;
 };
 
