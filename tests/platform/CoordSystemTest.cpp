@@ -695,10 +695,9 @@ TEST(ZELUNCoordSystem, ShortageNeverDelaysThePair)
 TEST(ZELUNCoordSystem, MissingGridIsNotLasting)
 {
     char const* const installed = "/usr/share/proj/ntf_r93.gsb";  // proj-data's NTF to RGF93 shift grid
-    if (std::FILE* f = std::fopen(installed, "rb"))
-        std::fclose(f);
-    else
-        GTEST_SKIP() << installed << " is not installed";
+    std::FILE* const f = std::fopen(installed, "rb");
+    ASSERT_NE(f, nullptr) << installed << " cannot be opened: install the proj-data package (scripts/install-deps library)";
+    std::fclose(f);
     char folder[] = "/tmp/zorv-grid-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string const grid = std::string(folder) + "/shift.gsb";
