@@ -535,6 +535,13 @@ struct PairCase {
     double x, y;
 };
 
+char const* const kAnotherPosition = "0 at another position";
+
+// A trial's exit when the engine lost a candidate operation of the pair's
+// search to the failure, without a sign, and the pair converted through
+// another operation, on this call and the next (ZELUNCoordSystem.h).
+constexpr int kTrialLostCandidate = 5;
+
 // Why a call under failures gave what the header does not allow, or empty:
 // the answer of a call that never failed (its status; for 0 its bits), or
 // kErrOutOfMemory (the batch form flagging its point).
@@ -543,7 +550,7 @@ std::string judgeUnderShortage(PointCall const& call, int form, long status, dou
 {
     if (status == kErrOutOfMemory) return form == 2 && call.failed != 1 ? "kErrOutOfMemory, point not flagged" : "";
     if (status != answer) return "status " + std::to_string(status) + " for " + std::to_string(answer);
-    if (status == 0 && !(sameBits(xy[0], expected[0]) && sameBits(xy[1], expected[1]))) return "0 at another position";
+    if (status == 0 && !(sameBits(xy[0], expected[0]) && sameBits(xy[1], expected[1]))) return kAnotherPosition;
     return "";
 }
 
@@ -569,17 +576,26 @@ int pairTrial(PairCase const& c, zorvtest::ShortageMode const& mode, unsigned lo
             reached = failing.reached();
         }
         std::string why = judgeUnderShortage(call, form, status, xy, answer, expected);
+        // The failures the engine absorbs without a sign: its own, inside its
+        // search for the pair's candidate operations.
+        bool const lostCandidate =
+            why == kAnotherPosition && zorvtest::lastFailureInEngineWithin("proj_create_operations");
+        if (lostCandidate) why.clear();
+        double const kept[2] = {lostCandidate ? xy[0] : expected[0], lostCandidate ? xy[1] : expected[1]};
         PointCall again(c.from, c.to, c.x, c.y);
         again.systems = call.systems;
         long const next = again.run(0, xy);
         if (why.empty() && next != answer) why = "the next call gave " + std::to_string(next);
-        if (why.empty() && next == 0 && !(sameBits(xy[0], expected[0]) && sameBits(xy[1], expected[1])))
+        if (why.empty() && next == 0 && !(sameBits(xy[0], kept[0]) && sameBits(xy[1], kept[1])))
             why = "the next call gave another position";
         if (!why.empty()) {
-            std::printf("%s, %s, %lu (%s): %s\n", c.name, mode.name, n, kFormNames[form], why.c_str());
+            std::printf("%s, %s, %lu (%s): %s; the failure injected:\n%s", c.name, mode.name, n, kFormNames[form],
+                        why.c_str(), zorvtest::lastFailureOnThisThread().c_str());
             result = 1;
         } else if (!reached) {
             result = zorvtest::kTrialBeyondTheLast;
+        } else if (lostCandidate) {
+            result = kTrialLostCandidate;
         }
     }).join();
     return result;
@@ -588,22 +604,28 @@ int pairTrial(PairCase const& c, zorvtest::ShortageMode const& mode, unsigned lo
 // Sweeps the first conversion of each pair under each way of taking memory
 // away, every trial in a child process (the engine may end the process when
 // its allocations fail: see ForkedTrial.h and ZELUNCoordSystem.h).
-void sweepPairs(std::initializer_list<PairCase> cases)
+void sweepPairs(std::initializer_list<PairCase> cases,
+                std::initializer_list<zorvtest::ShortageMode> modes = {zorvtest::kOneFailure, zorvtest::kMemoryGone,
+                                                                       zorvtest::kLargeBlocksGone,
+                                                                       zorvtest::kOneInAThousand},
+                unsigned long (*next)(unsigned long) = zorvtest::nextSparseFailurePoint)
 {
     using namespace zorvtest;
     for (PairCase const& c : cases) {
         double expected[2] = {c.x, c.y};
         long const answer = PointCall(c.from, c.to, c.x, c.y).run(0, expected);
-        for (ShortageMode const& mode : {kOneFailure, kMemoryGone, kLargeBlocksGone, kOneInAThousand}) {
-            unsigned engineFaults = 0;
+        for (ShortageMode const& mode : modes) {
+            unsigned engineFaults = 0, lostCandidates = 0;
             auto const body = [&](unsigned long n) { return pairTrial(c, mode, n, answer, expected); };
             auto const judge = [&](unsigned long n, TrialEnd const& end) {
+                bool const lost = end.kind == TrialEnd::kFailed && end.exitCode == kTrialLostCandidate;
+                lostCandidates += lost;
                 engineFaults += end.kind != TrialEnd::kPassed && end.knownFault;
-                EXPECT_TRUE(end.acceptable()) << c.name << ", " << mode.name << ", " << n << ":\n" << end.report;
+                EXPECT_TRUE(end.acceptable() || lost) << c.name << ", " << mode.name << ", " << n << ":\n" << end.report;
             };
-            unsigned const trials = sweepShortage(mode, body, judge);
-            std::printf("%s, %s: %u trials, %u ended in a known fault of the engine\n", c.name, mode.name, trials,
-                        engineFaults);
+            unsigned const trials = sweepShortage(mode, body, judge, next);
+            std::printf("%s, %s: %u trials, %u ended in a known fault of the engine, %u lost a candidate operation\n",
+                        c.name, mode.name, trials, engineFaults, lostCandidates);
         }
     }
 }
@@ -621,23 +643,35 @@ char const* const kOrthoAmerica = "+proj=ortho +lat_0=40 +lon_0=-100 +ellps=WGS8
 // operation), aliases the database resolves, refused (another body, no
 // inverse), and a datum shift through a grid, whose lazy loading a
 // shortage can break.
+PairCase const kProjected = {"EPSG:4326 -> EPSG:32633", "EPSG:4326", "EPSG:32633", 13.5, 46.5};
+PairCase const kEquivalent = {"OGC:CRS84 -> EPSG:4326", "OGC:CRS84", "EPSG:4326", 0.1 + 0.2, -0.0};
+PairCase const kAlias = {"EPSG:4326 -> WGS 84 under an alias", "EPSG:4326", kWgs84AliasWkt2, 0.1 + 0.2, -0.0};
+PairCase const kOrthographic = {"orthographic -> EPSG:4326", kOrthoAmerica, "EPSG:4326", 1000, 2000};
+PairCase const kOtherBody = {"IAU_2015:49900 -> EPSG:4326", "IAU_2015:49900", "EPSG:4326", 1, 2};
+PairCase const kNoInverse = {"bertin1953 -> EPSG:4326", "+proj=bertin1953 +type=crs", "EPSG:4326", 1, 2};
+PairCase const kGridShift = {"EPSG:4326 -> EPSG:4314", "EPSG:4326", "EPSG:4314", 9, 49};
+
 TEST(CoordShortage, ProjectionsAndEquivalentSystems)
 {
-    sweepPairs({{"EPSG:4326 -> EPSG:32633", "EPSG:4326", "EPSG:32633", 13.5, 46.5},
-                {"OGC:CRS84 -> EPSG:4326", "OGC:CRS84", "EPSG:4326", 0.1 + 0.2, -0.0},
-                {"EPSG:4326 -> WGS 84 under an alias", "EPSG:4326", kWgs84AliasWkt2, 0.1 + 0.2, -0.0},
-                {"orthographic -> EPSG:4326", kOrthoAmerica, "EPSG:4326", 1000, 2000}});
+    sweepPairs({kProjected, kEquivalent, kAlias, kOrthographic});
 }
 
 TEST(CoordShortage, RefusedPairs)
 {
-    sweepPairs({{"IAU_2015:49900 -> EPSG:4326", "IAU_2015:49900", "EPSG:4326", 1, 2},
-                {"bertin1953 -> EPSG:4326", "+proj=bertin1953 +type=crs", "EPSG:4326", 1, 2}});
+    sweepPairs({kOtherBody, kNoInverse});
 }
 
 TEST(CoordShortage, GridShift)
 {
-    sweepPairs({{"EPSG:4326 -> EPSG:4314", "EPSG:4326", "EPSG:4314", 9, 49}});
+    sweepPairs({kGridShift});
+}
+
+// Every pair's first conversion with each of its allocations failing alone,
+// every one (some 40,000 trials: tens of minutes).
+TEST(CoordShortageLong, EveryPairAtEveryFailurePoint)
+{
+    sweepPairs({kProjected, kEquivalent, kAlias, kOrthographic, kOtherBody, kNoInverse, kGridShift},
+               {zorvtest::kOneFailure}, zorvtest::nextFailurePoint);
 }
 
 // A pair whose first transformations all ran short of memory works at once

@@ -43,8 +43,10 @@ struct KnownFault {
 // Faults found by earlier sweeps, each at an allocation PROJ cannot make.
 KnownFault const kKnownFaults[] = {
     {"proj_is_equivalent_to_with_ctx", kByTerminate, "std::terminate from a noexcept function"},
-    {"proj_normalize_for_visualization", kBySignal, "a null object used"},
-    {"proj_create_crs_to_crs_from_pj", kBySignal | kByHang, "a failed assertion; a self-deadlock on its mutex"},
+    {"proj_normalize_for_visualization", kBySignal | kByHang,
+     "a null object used; a deadlock on a mutex the operation search left locked"},
+    {"proj_create_crs_to_crs_from_pj", kBySignal | kByTerminate | kByHang,
+     "a failed assertion; std::terminate from a noexcept function; a self-deadlock on its mutex"},
     {"proj_create", kBySignal | kByCorruption, "heap corruption in the PROJ-string parser after one failing allocation"},
 };
 
@@ -305,6 +307,25 @@ char const* judge(Shared const& shared, Stack const& end, unsigned by, std::stri
 }
 
 }  // namespace
+
+bool lastFailureInEngineWithin(char const* entryPoint)
+{
+    Stack const* failure = g_shared ? lastFailureOn(*g_shared, currentTid()) : nullptr;
+    if (!failure || !engineAllocation(*failure)) return false;
+    for (int k = 0; k < failure->depth; ++k) {
+        Dl_info info;
+        if (ownerOf(failure->frames[k]) == Owner::kEngine && dladdr(failure->frames[k], &info) && info.dli_sname &&
+            std::strcmp(info.dli_sname, entryPoint) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string lastFailureOnThisThread()
+{
+    Stack const* failure = g_shared ? lastFailureOn(*g_shared, currentTid()) : nullptr;
+    return failure ? describe(*failure) : std::string();
+}
 
 TrialEnd runForkedTrial(std::function<int()> const& body, std::chrono::milliseconds timeout)
 {

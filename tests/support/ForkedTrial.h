@@ -48,6 +48,17 @@ struct TrialEnd {
 TrialEnd runForkedTrial(std::function<int()> const& body,
                         std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 
+// In a trial's child: whether the last allocation failure injected on the
+// calling thread was asked for by the engine (or a library it calls) while
+// the stack passed through the engine's function `entryPoint`. The engine
+// absorbs some such failures inside its search for a pair's candidate
+// operations without a sign, leaving a candidate out (ZELUNCoordSystem.h).
+bool lastFailureInEngineWithin(char const* entryPoint);
+
+// In a trial's child: the stack of the last allocation failure injected on
+// the calling thread, for a report (empty when there was none).
+std::string lastFailureOnThisThread();
+
 // The exit code of a trial whose armed failure was never reached: its call
 // asks for fewer allocations than the one armed.
 inline constexpr int kTrialBeyondTheLast = 3;

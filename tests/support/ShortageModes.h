@@ -47,6 +47,12 @@ inline unsigned long nextSparseFailurePoint(unsigned long n)
     return n < 16 ? n + 1 : n + n / 16;
 }
 
+// The failure point after n in a dense sweep: every one.
+inline unsigned long nextFailurePoint(unsigned long n)
+{
+    return n + 1;
+}
+
 // While alive, memory fails as `mode` says for trial n.
 class ArmedShortage {
 public:
@@ -67,13 +73,15 @@ private:
 };
 
 // Sweeps body(n), each a forked trial, over the failure points of `mode`:
-// the first 16, then every sixteenth part further on, until body answers
-// kTrialBeyondTheLast; or seeds 1 to kShortageSeeds of the random draws.
-// judge(n, end) sees every other end. Returns the trials run.
+// those `next` gives (by default the first 16, then every sixteenth part
+// further on), until body answers kTrialBeyondTheLast; or seeds 1 to
+// kShortageSeeds of the random draws. judge(n, end) sees every other end.
+// Returns the trials run.
 template <class Body, class Judge>
-unsigned sweepShortage(ShortageMode const& mode, Body body, Judge judge)
+unsigned sweepShortage(ShortageMode const& mode, Body body, Judge judge,
+                       unsigned long (*next)(unsigned long) = nextSparseFailurePoint)
 {
-    if (mode.kind != ShortageMode::kRandom) return sweepForkedTrials(1, nextSparseFailurePoint, body, judge);
+    if (mode.kind != ShortageMode::kRandom) return sweepForkedTrials(1, next, body, judge);
     return sweepForkedTrials(
         1, [](unsigned long seed) { return seed + 1; },
         [&](unsigned long seed) { return seed > kShortageSeeds ? kTrialBeyondTheLast : body(seed); }, judge);

@@ -62,15 +62,18 @@
 //   (std::terminate). The library begins none of these while blocks of the
 //   sizes the engine asks for cannot be had, but cannot stop an allocation
 //   failing after it began.
-// - A failed allocation that the engine absorbs while it reads candidate
-//   operations from its database may leave a candidate out without any
-//   sign: the pair then converts through the next best operation (for a
-//   grid-based datum shift, one without the grid, metres off), and the
-//   library keeps that operation. Every shortage the engine reports (its
-//   messages, std::bad_alloc), and every conversion that moved to another
-//   candidate after a failure that was not the point's own (a grid whose
-//   loading failed), is seen: the call answers kErrOutOfMemory and the
-//   thread's engine is made again.
+// - Some failed allocations inside its search for a pair's candidate
+//   operations, while it reads candidates from its database, are absorbed
+//   without any sign (no message, no error) and leave a candidate out: the
+//   pair then converts through the next best candidate, and the thread
+//   keeps that operation while the pair stays in its cache.
+//   (Measured for EPSG:4326 to EPSG:4314: a Helmert shift in place of the
+//   BETA2007 grid, 0.5 m off at 9 E 49 N, at 25 of 14,227 single failing
+//   allocations of a thread's first conversion.)
+// Every shortage the engine reports (its messages, std::bad_alloc), and
+// every conversion that moved to another candidate after a failure that was
+// not the point's own (a grid whose loading failed), is seen: the call
+// answers kErrOutOfMemory and the thread's engine is made again.
 class ZORV_EXPORT ZELUNCoordSystem {
 public:
     static constexpr unsigned kMaxDefinitionBytes = 65536;
