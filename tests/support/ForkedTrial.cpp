@@ -43,8 +43,10 @@ struct KnownFault {
 // Faults found by earlier sweeps, each at an allocation PROJ cannot make.
 KnownFault const kKnownFaults[] = {
     {"proj_is_equivalent_to_with_ctx", kByTerminate, "std::terminate from a noexcept function"},
-    {"proj_normalize_for_visualization", kBySignal | kByHang,
-     "a null object used; a deadlock on a mutex the operation search left locked"},
+    {"proj_normalize_for_visualization", kBySignal | kByTerminate | kByHang,
+     "a null object used; std::terminate from a noexcept function; a deadlock on a mutex the operation search left "
+     "locked"},
+    {"proj_trans", kByTerminate, "std::terminate from a noexcept function while it looks a grid up"},
     {"proj_create_crs_to_crs_from_pj", kBySignal | kByTerminate | kByHang,
      "a failed assertion; std::terminate from a noexcept function; a self-deadlock on its mutex"},
     {"proj_create", kBySignal | kByCorruption, "heap corruption in the PROJ-string parser after one failing allocation"},

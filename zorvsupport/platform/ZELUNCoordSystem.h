@@ -55,11 +55,11 @@
 //   fails inside its search for a pair's operation
 //   (proj_create_crs_to_crs_from_pj: a null datum used, an assertion,
 //   std::terminate, a self-deadlock on one of its mutexes), inside the
-//   normalisation of that operation (a null object used, a deadlock), inside
-//   its reader of PROJ strings (heap corruption), inside the first
-//   conversion of a pair with grids (std::terminate while it looks a grid
-//   up), and inside its database's equivalence test that isEqual uses
-//   (std::terminate). The library begins none of these while blocks of the
+//   normalisation of that operation (a null object used, std::terminate, a
+//   deadlock), inside its reader of PROJ strings (heap corruption), inside
+//   the first conversion of a pair with grids (std::terminate while it
+//   looks a grid up), and inside its database's equivalence test that
+//   isEqual uses (std::terminate). The library begins none of these while blocks of the
 //   sizes the engine asks for cannot be had, but cannot stop an allocation
 //   failing after it began.
 // - Some failed allocations inside its search for a pair's candidate
@@ -68,7 +68,7 @@
 //   pair then converts through the next best candidate, and the thread
 //   keeps that operation while the pair stays in its cache.
 //   (Measured for EPSG:4326 to EPSG:4314: a Helmert shift in place of the
-//   BETA2007 grid, 0.5 m off at 9 E 49 N, at 25 of 14,227 single failing
+//   BETA2007 grid, 0.5 m off at 9 E 49 N, at 25 of some 14,200 single failing
 //   allocations of a thread's first conversion.)
 // Every shortage the engine reports (its messages, std::bad_alloc), and
 // every conversion that moved to another candidate after a failure that was
