@@ -59,17 +59,17 @@
 //   deadlock), inside its reader of PROJ strings (heap corruption), inside
 //   the first conversion of a pair with grids (std::terminate while it
 //   looks a grid up), and inside its database's equivalence test that
-//   isEqual uses (std::terminate). The library begins none of these while blocks of the
-//   sizes the engine asks for cannot be had, but cannot stop an allocation
-//   failing after it began.
+//   isEqual uses (std::terminate). The library begins none of these while
+//   blocks of the sizes the engine asks for cannot be had, but cannot stop
+//   an allocation failing after it began.
 // - Some failed allocations inside its search for a pair's candidate
 //   operations, while it reads candidates from its database, are absorbed
 //   without any sign (no message, no error) and leave a candidate out: the
 //   pair then converts through the next best candidate, and the thread
 //   keeps that operation while the pair stays in its cache.
 //   (Measured for EPSG:4326 to EPSG:4314: a Helmert shift in place of the
-//   BETA2007 grid, 0.5 m off at 9 E 49 N, at 25 of some 14,200 single failing
-//   allocations of a thread's first conversion.)
+//   BETA2007 grid, 0.5 m off at 9 E 49 N, at 25 of some 14,200 single
+//   failing allocations of a thread's first conversion.)
 // Every shortage the engine reports (its messages, std::bad_alloc), and
 // every conversion that moved to another candidate after a failure that was
 // not the point's own (a grid whose loading failed), is seen: the call

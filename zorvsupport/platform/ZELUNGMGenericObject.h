@@ -61,7 +61,6 @@ protected:
     struct GeosForms;
 
 private:
-
     boost::shared_ptr<ZELUNGMFactory const> m_factory;
     Kind m_kind;
     // Keys this object's prepared engine forms; drawn on first use, never
