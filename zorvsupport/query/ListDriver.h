@@ -77,7 +77,7 @@ struct ListDriver {
     // outside; interacts keeps converting after the first point inside,
     // since a later failure still makes it false.
     template <class ToFrame, class Inside>
-    static bool points(ShapeFrame<ToFrame> const& frame, ZELUNArray<ZELUNArray<double>> const& points, bool any,
+    static bool points(ShapeFrame<ToFrame> frame, ZELUNArray<ZELUNArray<double>> const& points, bool any,
                        Inside inside)
     {
         if (frame.asGiven) return pointsAsGiven(points, any, frame.project, inside);
@@ -99,19 +99,20 @@ struct ListDriver {
     }
 
     template <class ToFrame, class Inside>
-    __attribute__((noinline)) static bool pointsInBatches(ShapeFrame<ToFrame> const& frame,
+    __attribute__((noinline)) static bool pointsInBatches(ShapeFrame<ToFrame> frame,
                                                           ZELUNArray<ZELUNArray<double>> const& points, bool any,
                                                           Inside inside)
     {
         Batch batch(points.size());
         double* const xyz = batch.xyz();
         std::size_t const size = batch.size();
+        bool const project = frame.project;
         bool found = false;
         for (std::size_t start = 0; start < points.size(); start += size) {
             std::size_t const n = points.size() - start < size ? points.size() - start : size;
             for (std::size_t i = 0; i < n; ++i) {
                 ZELUNArray<double> const& p = points[start + i];
-                if (!countOk(p, frame.project)) return false;
+                if (!countOk(p, project)) return false;
                 std::memcpy(xyz + 3 * i, p.data(), 3 * sizeof(double));
             }
             if (detail::throwOnShortage(frame.toFrame(xyz, n, batch.failed()))) return false;
@@ -132,7 +133,7 @@ struct ListDriver {
     // does not pass. contains stops at the first element that does not pass,
     // interacts at the first that does.
     template <class ToFrame, class Inside>
-    static bool vectors(ShapeFrame<ToFrame> const& frame, TDataVector1D<TDataType<11>> const& vectors, bool any,
+    static bool vectors(ShapeFrame<ToFrame> frame, TDataVector1D<TDataType<11>> const& vectors, bool any,
                         Inside inside)
     {
         static_assert(sizeof(ZELUNVec3<double>) == 3 * sizeof(double), "packed 3-vectors");
@@ -147,7 +148,7 @@ struct ListDriver {
     }
 
     template <class ToFrame, class Inside>
-    __attribute__((noinline)) static bool vectorsInBatches(ShapeFrame<ToFrame> const& frame,
+    __attribute__((noinline)) static bool vectorsInBatches(ShapeFrame<ToFrame> frame,
                                                            ZELUNVec3<double> const* vectors, std::size_t n, bool any,
                                                            Inside inside)
     {
@@ -168,7 +169,7 @@ struct ListDriver {
     }
 
     template <class ToFrame, class Inside>
-    static bool vector(ShapeFrame<ToFrame> const& frame, ZELUNVec3<double> const& vector, Inside inside)
+    static bool vector(ShapeFrame<ToFrame> frame, ZELUNVec3<double> const& vector, Inside inside)
     {
         double xyz[3] = {vector.x, vector.y, vector.z};
         unsigned char failed = 0;
@@ -179,7 +180,7 @@ struct ListDriver {
     // A box's 8 corners (Polyhedron::cornersOf), converted in place: all
     // inside, or false when the conversion failed.
     template <class ToFrame, class Inside>
-    static bool corners(ShapeFrame<ToFrame> const& frame, double xyz[24], Inside inside)
+    static bool corners(ShapeFrame<ToFrame> frame, double xyz[24], Inside inside)
     {
         unsigned char failed[8];
         if (detail::throwOnShortage(frame.toFrame(xyz, 8, failed))) return false;
