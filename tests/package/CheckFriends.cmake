@@ -1,34 +1,175 @@
-# Script test: every friend that an installed header declares is a class
-# that the installed headers define themselves, or a member of one
-# (`A::B`). A friend named nowhere else is a name a host could define, and
-# with it reach private members. Expects ZORV_SOURCE_DIR.
-file(GLOB_RECURSE headers "${ZORV_SOURCE_DIR}/zorvsupport/*.h")
-set(installed "")
+# Script test: no installed header names a class that a host could define
+# and so reach private members with.
+# - Every friend class, `A` or `A::B`, is a class that the installed headers
+#   define.
+# - Every class declared inside a class (a nested class: a member, with the
+#   enclosing class's access) is defined by the installed headers, inside
+#   its class or as `struct A::B { ... }`.
+# A class declared at namespace scope and defined nowhere (an opaque type)
+# reaches nothing private and passes.
+#
+# Expects ZORV_SOURCE_DIR. ZORV_HEADER_DIR, when given, names another folder
+# of headers to check instead of the library's zorvsupport/ (the script's
+# own tests give it small fixtures). Headers whose first five lines say
+# "Library-internal" are not installed and not read.
+if(NOT ZORV_HEADER_DIR)
+  set(ZORV_HEADER_DIR "${ZORV_SOURCE_DIR}/zorvsupport")
+endif()
+file(GLOB_RECURSE headers "${ZORV_HEADER_DIR}/*.h")
+list(SORT headers)
+
+# The scan reads class heads, namespaces, braces and declarations, after
+# comments, literals and preprocessor lines are dropped. `;` becomes ` and
+# brackets become parentheses, so that no token breaks a CMake list.
+set(w "[^A-Za-z0-9_]")
+set(s "[ \t\r\n]")
+set(id "[A-Za-z_][A-Za-z0-9_]*")
+set(qid "[A-Za-z_][A-Za-z0-9_:]*")
+set(friend_re "${w}friend${s}+(class|struct|union)${s}+${qid}")
+set(enum_re "${w}enum${w}[^`{}]*{")
+set(namespace_re "${w}namespace${w}[^`{}()]*{")
+set(head_re "${w}(class|struct|union)${s}+(ZORV_EXPORT${s}+)?${qid}(${s}*<[^`{}]*>)?${s}*(final${s}*)?(:[^`{}]*)?{")
+set(declaration_re "${w}(class|struct|union)${s}+${id}${s}*`")
+set(token_re "${friend_re}|${enum_re}|${namespace_re}|${head_re}|${declaration_re}|{|}")
+
+string(ASCII 1 open)    # comment marks
+string(ASCII 2 close)
+set(defined "")   # full names of the classes defined
+set(friends "")   # friend name|header
+set(nested "")    # full name of a class declared inside a class|header
+set(installed 0)
 foreach(header IN LISTS headers)
   file(STRINGS "${header}" lead LIMIT_COUNT 5)
-  if(NOT lead MATCHES "Library-internal")
-    file(READ "${header}" text)
-    string(APPEND installed "${text}\n")
+  if(lead MATCHES "Library-internal")
+    continue()
+  endif()
+  math(EXPR installed "${installed} + 1")
+  file(RELATIVE_PATH where "${ZORV_HEADER_DIR}" "${header}")
+  file(READ "${header}" text)
+  string(REPLACE "/*" "${open}" text "${text}")
+  string(REPLACE "*/" "${close}" text "${text}")
+  string(REGEX REPLACE "${open}[^${close}]*${close}" " " text "${text}")
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\"([^\"\\\\\n]|\\\\.)*\"" "\"\"" text "${text}")
+  string(REGEX REPLACE "'([^'\\\\\n]|\\\\.)+'" "''" text "${text}")
+  string(REGEX REPLACE "\\\\\n" " " text "${text}")
+  string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\n" text "${text}")
+  string(REPLACE ";" " ` " text "${text}")
+  string(REPLACE "{" " { " text "${text}")
+  string(REPLACE "}" " } " text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REGEX MATCHALL "${token_re}" tokens " ${text} ")
+
+  # The open scopes, innermost last: n:<namespace>, c:<class> or o: (any
+  # other brace: a function, an enumeration, an initialiser).
+  set(scopes "")
+  foreach(token IN LISTS tokens)
+    if(token STREQUAL "}")
+      list(LENGTH scopes depth)
+      if(depth EQUAL 0)
+        message(FATAL_ERROR "${where}: a closing brace without an opening one; the scan lost its place")
+      endif()
+      list(POP_BACK scopes)
+      continue()
+    endif()
+    # The enclosing names, and whether the token lies in a class (and no
+    # function or other brace lies between).
+    set(path "")
+    set(in_class FALSE)
+    set(in_other FALSE)
+    foreach(scope IN LISTS scopes)
+      string(SUBSTRING "${scope}" 2 -1 name)
+      if(scope MATCHES "^o:")
+        set(in_other TRUE)
+      elseif(NOT name STREQUAL "")
+        string(APPEND path "${name}::")
+      endif()
+      set(in_class FALSE)
+      if(scope MATCHES "^c:")
+        set(in_class TRUE)
+      endif()
+    endforeach()
+
+    if(token MATCHES "^${friend_re}$")
+      string(REGEX REPLACE "^.*(class|struct|union)${s}+" "" name "${token}")
+      list(APPEND friends "${name}|${where}")
+    elseif(token MATCHES "^${enum_re}$" OR token STREQUAL "{")
+      list(APPEND scopes "o:")
+    elseif(token MATCHES "^${namespace_re}$")
+      string(REGEX REPLACE "^.namespace${w}" "" name "${token}")
+      string(REGEX REPLACE "[ \t\r\n{]" "" name "${name}")
+      list(APPEND scopes "n:${name}")
+    elseif(token MATCHES "^${head_re}$")
+      string(REGEX MATCH "(class|struct|union)${s}+(ZORV_EXPORT${s}+)?${qid}" name "${token}")
+      string(REGEX REPLACE "^(class|struct|union)${s}+(ZORV_EXPORT${s}+)?" "" name "${name}")
+      string(REGEX REPLACE ":+$" "" name "${name}")
+      if(NOT in_other)
+        list(APPEND defined "${path}${name}")
+      endif()
+      list(APPEND scopes "c:${name}")
+    elseif(token MATCHES "^${declaration_re}$")
+      if(in_class AND NOT in_other)
+        string(REGEX REPLACE "^.(class|struct|union)${s}+(${id}).*$" "\\2" name "${token}")
+        list(APPEND nested "${path}${name}|${where}")
+      endif()
+    endif()
+  endforeach()
+  list(LENGTH scopes depth)
+  if(NOT depth EQUAL 0)
+    message(FATAL_ERROR "${where}: ${depth} braces left open; the scan lost its place")
   endif()
 endforeach()
 
-string(REGEX MATCHALL "friend[ \t]+(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_:]*" friends "${installed}")
+list(LENGTH friends friend_count)
+list(LENGTH defined defined_count)
+if(installed EQUAL 0 OR defined_count EQUAL 0)
+  message(FATAL_ERROR "no installed header or no class definition found below ${ZORV_HEADER_DIR}: the scan reads nothing")
+endif()
+
+# A name is defined when a definition's full name is it or ends with it
+# after a `::`.
+function(is_defined name out)
+  set(${out} FALSE PARENT_SCOPE)
+  string(LENGTH "::${name}" tail)
+  foreach(full IN LISTS defined)
+    string(LENGTH "${full}" length)
+    math(EXPR start "${length} - ${tail}")
+    if(start GREATER_EQUAL 0)
+      string(SUBSTRING "${full}" ${start} -1 ending)
+    else()
+      set(ending "")
+    endif()
+    if(full STREQUAL name OR ending STREQUAL "::${name}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 set(loose "")
-foreach(declaration IN LISTS friends)
-  string(REGEX REPLACE "friend[ \t]+(class|struct)[ \t]+" "" name "${declaration}")
-  if(name MATCHES "::")
-    continue()  # a member of a named class, declared there
-  endif()
-  if(NOT installed MATCHES "(class|struct)[ \t]+(ZORV_EXPORT[ \t]+)?${name}[ \t\n]*(final[ \t\n]*)?[:{]")
-    list(APPEND loose "${name}")
+foreach(entry IN LISTS friends)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 where)
+  is_defined("${name}" found)
+  if(NOT found)
+    list(APPEND loose "friend ${name} (${where})")
   endif()
 endforeach()
-list(LENGTH friends count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "no friend declaration found: the scan reads nothing")
-endif()
+foreach(entry IN LISTS nested)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 where)
+  list(FIND defined "${name}" at)
+  if(at EQUAL -1)
+    list(APPEND loose "nested ${name} (${where})")
+  endif()
+endforeach()
 if(loose)
   list(REMOVE_DUPLICATES loose)
-  message(FATAL_ERROR "friends that no installed header defines (a host could define them): ${loose}")
+  list(JOIN loose ", " loose)
+  message(FATAL_ERROR "classes that reach private members and that no installed header defines (a host could define them): ${loose}")
 endif()
-message(STATUS "${count} friend declarations, each a class the installed headers define")
+list(LENGTH nested nested_count)
+message(STATUS "${installed} installed headers, ${defined_count} classes defined; ${friend_count} friend declarations and ${nested_count} nested class declarations, each defined there")

@@ -20,7 +20,10 @@
 #include "warp/WarpTestSupport.h"
 #include "zorvsupport/StatusCodes.h"
 #include "zorvsupport/warp/MeshRefinement.h"
+#include "zorvsupport/warp/Samplers.h"
+#include "zorvsupport/warp/ShadingSampler.h"
 #include "zorvsupport/warp/TransformSupport.h"
+#include "zorvsupport/warp/WarpRows.h"
 #include "zorvsupport/warp/WarpUtils.h"
 
 using namespace ZORV_3_13_0_::DataSet;
@@ -238,6 +241,80 @@ TEST(MeshReprojectionTransform, RowFormAnswersAsTheStatusForm)
             }
         }
     EXPECT_GT(betweenCentres, 0u);
+}
+
+// The rows through the mesh write, bit for bit, what transform() gives each
+// pixel centre sampled (no-data where it gives none): through a sampler
+// taken pixel by pixel and through the shading sampler's run entry; on a
+// grid wider and taller than the mesh's box (columns and rows beyond it on
+// every side) whose cells split and carry centres one by one, some without
+// an image.
+TEST(MeshReprojectionTransform, RowsSampleWhatTransformGives)
+{
+    using F32x = TTupleDataType<TDataType<0>>;
+    using U8x = TTupleDataType<TDataType<3>>;
+    PolarIntoWorld const g;
+    unsigned const w = 720, h = 360;
+    ZELUNnBox<double, 2> outBox;
+    outBox.low[0] = 30.5;
+    outBox.low[1] = 10.0;
+    outBox.high[0] = 690.25;
+    outBox.high[1] = 350.5;
+    long status = 0;
+    MeshReprojectionTransform const mesh(outBox, g.outCover, g.inBox, g.inCover, kMeshCellSize, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(exactPixels(buildMesh(outBox, g.outCover, g.inBox, g.inCover, kMeshCellSize, status)), 0u);
+
+    // A scalar grid, sampled pixel by pixel.
+    auto heights = makeGrid(F32(), 900, 900);
+    auto* z = static_cast<float*>(heights->getDataPtr());
+    for (std::size_t i = 0; i < heights->size(); ++i) z[i] = static_cast<float>((i * 7919) % 1000) * 0.5f;
+    BilinearSampler<F32> const bilinear(heights.get(), kNoData);
+    auto out = makeGrid(F32(), w, h);
+    ASSERT_EQ((warpRows<F32, BilinearSampler<F32>>(*out, mesh, bilinear, 0, h, kNoData)), kSuccess);
+
+    // Unit normals and an opaque image, shaded through the run entry.
+    auto normals = makeGrid(F32x(3), 900, 900);
+    auto* n = static_cast<float*>(normals->getDataPtr());
+    for (std::size_t i = 0; i < normals->size(); ++i) {
+        double const a = static_cast<double>(i % 1000) * 0.006;
+        n[3 * i] = static_cast<float>(0.6 * std::cos(a));
+        n[3 * i + 1] = static_cast<float>(0.6 * std::sin(a));
+        n[3 * i + 2] = 0.8f;
+    }
+    float const up[3] = {0, 0, 1}, light[3] = {-0.5f, 0.5f, 0.7071f};
+    std::uint8_t const fill[4] = {1, 2, 3, 0};
+    ShadingSampler const shading(BilinearSampler<F32x>(3, normals.get(), ConstTupleProxy<F32x>(up, 3)),
+                                 ConstTupleProxy<F32x>(light, 3), kAmbient, kDiffuse);
+    auto image = makeGrid(U8x(4), w, h);
+    auto expectedImage = makeGrid(U8x(4), w, h);
+    auto* rgba = static_cast<std::uint8_t*>(image->getDataPtr());
+    for (std::size_t i = 0; i < std::size_t(w) * h * 4; ++i)
+        rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 40 + i % 200);
+    std::memcpy(expectedImage->getDataPtr(), rgba, std::size_t(w) * h * 4);
+    ASSERT_EQ((warpRows<U8x, ShadingSampler>(*image, mesh, shading, 0, h, ConstTupleProxy<U8x>(fill, 4))), kSuccess);
+
+    auto* expected = static_cast<std::uint8_t*>(expectedImage->getDataPtr());
+    std::size_t sampled = 0, without = 0;
+    for (unsigned r = 0; r < h; ++r)
+        for (unsigned c = 0; c < w; ++c) {
+            double x = 0, y = 0;
+            float value = kNoData;
+            std::uint8_t* const pixel = expected + 4 * (std::size_t(r) * w + c);
+            if (mesh.transform(c + 0.5, r + 0.5, x, y)) {
+                bilinear.sample(x, y, value);
+                shading.sample(x, y, TupleProxy<U8x>(pixel, 4));
+                ++sampled;
+            } else {
+                std::memcpy(pixel, fill, 4);
+                ++without;
+            }
+            float const got = out->element(c, r);
+            ASSERT_TRUE(sameBytes(&got, &value, 1)) << c << ", " << r << ": " << got << " beside " << value;
+            ASSERT_EQ(std::memcmp(rgba + 4 * (std::size_t(r) * w + c), pixel, 4), 0) << c << ", " << r;
+        }
+    EXPECT_GT(sampled, 0u);
+    EXPECT_GT(without, 0u);
 }
 
 // ---- Memory that runs out during the construction ----

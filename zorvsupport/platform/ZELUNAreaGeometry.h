@@ -6,6 +6,10 @@
 #include "zorvsupport/platform/ZELUNGeometry.h"
 #include "zorvsupport/platform/ZELUNVector2D.h"
 
+// Opaque: the vertices of an area (both forms), their point index and a
+// never-reused id, defined by the library.
+struct ZELUNAreaGeometryShape;
+
 // A polygon of one ring, taken from x and y of the first `count` points and
 // closed by the geometry itself. Status kErrGeomInvalid when count is below 3
 // or beyond the array, a point holds fewer than 2 values, a coordinate is not
@@ -31,7 +35,7 @@ public:
     bool containsArea(ZELUNAreaGeometry const& area, int mode, long& status) const override;
     bool isDisjointFromArea(ZELUNAreaGeometry const& area, int mode, long& status) const override;
 
-    struct Shape;  // opaque: vertices (both forms), their point index and a never-reused id
+    using Shape = ZELUNAreaGeometryShape;
 
 private:
     ZELUNAreaGeometry(ZELUNCoordSystem const& system, std::shared_ptr<Shape const> shape);

@@ -23,7 +23,7 @@ using ZORV_3_13_0_::DataSet::kErrCoordTransformUnavailable;
 using ZORV_3_13_0_::DataSet::kErrOutOfMemory;
 using ZORV_3_13_0_::DataSet::kSuccess;
 
-struct ZELUNCoordSystem::State {
+struct ZELUNCoordSystemState {
     ZELUNUString definition;
     ZELUNUString name;
     std::string utf8;        // the definition as the engine reads it

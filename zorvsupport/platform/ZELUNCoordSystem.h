@@ -7,6 +7,10 @@
 #include "zorvsupport/platform/ZELUNArray.h"
 #include "zorvsupport/platform/ZELUNUString.h"
 
+// Opaque: the shared immutable state of a coordinate system, defined by the
+// library.
+struct ZELUNCoordSystemState;
+
 // A coordinate reference system given by its definition text: anything the
 // projection engine reads as a CRS ("EPSG:4326", "EPSG:32633", WKT, PROJJSON,
 // a PROJ string, with or without "+type=crs"). The system is valid when that
@@ -138,7 +142,7 @@ public:
     // geographic system; 0 for a projected or invalid one.
     double fullTurn() const;
 
-    struct State;  // opaque: the shared immutable state, defined by the library
+    using State = ZELUNCoordSystemState;
 
 private:
     friend class ZELUNCover;

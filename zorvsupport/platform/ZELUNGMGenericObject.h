@@ -56,10 +56,6 @@ protected:
     explicit ZELUNGMGenericObject(boost::shared_ptr<ZELUNGMFactory const> factory);
     ZELUNGMGenericObject(boost::shared_ptr<ZELUNGMFactory const> factory, Kind kind);
 
-    // The engine forms of the library's kinds and the predicates over them
-    // (defined by the library).
-    struct GeosForms;
-
 private:
     boost::shared_ptr<ZELUNGMFactory const> m_factory;
     Kind m_kind;

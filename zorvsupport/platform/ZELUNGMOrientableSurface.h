@@ -23,7 +23,8 @@ public:
 
 private:
     friend class ZELUNGMFactory;
-    friend struct ZELUNGMGenericObject::GeosForms;
+    // The predicates of the base class locate points through m_locator.
+    friend class ZELUNGMGenericObject;
     ZELUNGMOrientableSurface(boost::shared_ptr<ZELUNGMFactory const> factory,
                              boost::shared_ptr<ZELUNGMOrientableSurfaceBoundary const> boundary);
 

@@ -108,7 +108,7 @@ bool ZELUNPointGeometry::isDisjointFromArea(ZELUNAreaGeometry const& area, int m
 
 // --- Areas --------------------------------------------------------------------
 
-struct ZELUNAreaGeometry::Shape {
+struct ZELUNAreaGeometryShape {
     std::uint64_t id = 0;
     ZELUNArray<ZELUNVector2D> ring;  // as given, open
     ZELUNArray<ZELUNArray<double>> points;  // the same vertices as 2-value arrays

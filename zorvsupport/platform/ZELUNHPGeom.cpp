@@ -1,7 +1,9 @@
 // The high-precision geometry objects: factory, coordinate sequence, the
 // object kinds, their engine forms and their point tests.
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <utility>
@@ -115,15 +117,28 @@ double ZELUNCoordSequence::getCoord(std::size_t i, unsigned axis) const
 
 // --- Engine forms ---------------------------------------------------------------
 
+namespace {
+
+// What the predicates reach of the object they are called on: its key of
+// prepared engine forms and, should it be a surface, where its locator lies.
+// Only the object's own members (of ZELUNGMGenericObject, which the surface
+// befriends) can take these.
+struct Own {
+    ZELUNGMGenericObject const& object;
+    std::atomic<std::uint64_t>& formId;
+    RingLocator ZELUNGMOrientableSurface::*locator;
+};
+
 // Builds the engine form of an object from x, y of its vertices, taken in the
 // order collect() gives them (so the vertices may first be converted).
-struct ZELUNGMGenericObject::GeosForms {
-    static std::uint64_t formId(ZELUNGMGenericObject const& o)
+struct GeosForms {
+    // The object's key, drawn on first use.
+    static std::uint64_t formId(std::atomic<std::uint64_t>& key)
     {
-        std::uint64_t id = o.m_formId.load(std::memory_order_acquire);
+        std::uint64_t id = key.load(std::memory_order_acquire);
         if (id) return id;
         std::uint64_t fresh = ZELUNGeos::newFormId();
-        return o.m_formId.compare_exchange_strong(id, fresh, std::memory_order_acq_rel) ? fresh : id;
+        return key.compare_exchange_strong(id, fresh, std::memory_order_acq_rel) ? fresh : id;
     }
 
     static void collect(ZELUNCoordSequence const& s, std::vector<double>& xy)
@@ -309,11 +324,11 @@ struct ZELUNGMGenericObject::GeosForms {
     // Points against a polygon: located through the surface's own exact
     // locator, with the engine's rules (contains: none outside and one
     // inside; covers: none outside; intersects: one not outside).
-    static bool locatePoints(ZELUNGMOrientableSurface const& s, double const* xy, std::size_t n, Predicate predicate)
+    static bool locatePoints(RingLocator const& locator, double const* xy, std::size_t n, Predicate predicate)
     {
         bool interior = false;
         for (std::size_t i = 0; i < n; ++i) {
-            RingLocator::Location const where = s.m_locator.locate(xy[2 * i], xy[2 * i + 1]);
+            RingLocator::Location const where = locator.locate(xy[2 * i], xy[2 * i + 1]);
             if (predicate == kIntersects) {
                 if (where != RingLocator::kExterior) return true;
                 continue;
@@ -325,20 +340,20 @@ struct ZELUNGMGenericObject::GeosForms {
     }
 
     // A predicate; memory running out on the way is kErrOutOfMemory.
-    static bool evaluate(ZELUNGMGenericObject const& self, ZELUNGMGenericObject const* other, Predicate predicate,
-                         long& status)
+    static bool evaluate(Own const& own, ZELUNGMGenericObject const* other, Predicate predicate, long& status)
     {
         try {
-            return evaluateOrThrow(self, other, predicate, status);
+            return evaluateOrThrow(own, other, predicate, status);
         } catch (std::bad_alloc const&) {
             status = kErrOutOfMemory;
             return false;
         }
     }
 
-    static bool evaluateOrThrow(ZELUNGMGenericObject const& self, ZELUNGMGenericObject const* other,
-                                Predicate predicate, long& status)
+    static bool evaluateOrThrow(Own const& own, ZELUNGMGenericObject const* other, Predicate predicate,
+                                long& status)
     {
+        ZELUNGMGenericObject const& self = own.object;
         status = kErrGeomNullArgument;
         if (!other || !self.getFactory() || !other->getFactory()) return false;
         status = kErrGeomUnsupported;
@@ -357,11 +372,11 @@ struct ZELUNGMGenericObject::GeosForms {
             auto const& s = static_cast<ZELUNGMOrientableSurface const&>(self);
             if (!s.getBoundary().getOuterRing().isCollinear()) {
                 status = 0;
-                return locatePoints(s, xy.data(), xy.size() / 2, predicate);
+                return locatePoints(s.*own.locator, xy.data(), xy.size() / 2, predicate);
             }
         }
         ZELUNGeos::clearShortage();
-        GEOSPreparedGeometry const* prepared = ZELUNGeos::threadPrepared(formId(self), buildOwn, &self);
+        GEOSPreparedGeometry const* prepared = ZELUNGeos::threadPrepared(formId(own.formId), buildOwn, &self);
         if (!prepared) {
             status = ZELUNGeos::failure();
             return false;
@@ -386,6 +401,8 @@ struct ZELUNGMGenericObject::GeosForms {
     }
 };
 
+}  // namespace
+
 // --- Objects --------------------------------------------------------------------
 
 ZELUNGMGenericObject::ZELUNGMGenericObject(sp<ZELUNGMFactory const> factory)
@@ -402,17 +419,20 @@ ZELUNGMGenericObject::~ZELUNGMGenericObject() = default;
 
 bool ZELUNGMGenericObject::contains(sp<ZELUNGMGenericObject const> other, long& status, unsigned) const
 {
-    return GeosForms::evaluate(*this, other.get(), GeosForms::kContains, status);
+    Own const own{*this, m_formId, &ZELUNGMOrientableSurface::m_locator};
+    return GeosForms::evaluate(own, other.get(), GeosForms::kContains, status);
 }
 
 bool ZELUNGMGenericObject::covers(sp<ZELUNGMGenericObject const> other, long& status, unsigned) const
 {
-    return GeosForms::evaluate(*this, other.get(), GeosForms::kCovers, status);
+    Own const own{*this, m_formId, &ZELUNGMOrientableSurface::m_locator};
+    return GeosForms::evaluate(own, other.get(), GeosForms::kCovers, status);
 }
 
 bool ZELUNGMGenericObject::intersects(sp<ZELUNGMGenericObject const> other, long& status, unsigned) const
 {
-    return GeosForms::evaluate(*this, other.get(), GeosForms::kIntersects, status);
+    Own const own{*this, m_formId, &ZELUNGMOrientableSurface::m_locator};
+    return GeosForms::evaluate(own, other.get(), GeosForms::kIntersects, status);
 }
 
 sp<ZELUNGMGenericObject const> ZELUNGMGenericObject::copyWithFactory(sp<ZELUNGMFactory const>, long& status) const

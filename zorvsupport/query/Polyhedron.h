@@ -97,9 +97,6 @@ protected:
     // a failed conversion, makes the answer false.
     bool listByElement(ZELUNArray<ZELUNArray<double>> const& points, bool any, FrameMode mode) const;
 
-    // The list driver of the library's own shapes (defined by the library).
-    struct ShapeQueries;
-
 private:
     std::vector<double> m_matrix;
     ZELUNType<ZELUNCoordSystem> m_coordSystem;

@@ -220,7 +220,7 @@ double const kUnknownName = 0.0;
 }  // namespace
 
 // One node of the evaluator's tree.
-struct ExpressionEvaluator::Node {
+struct ExpressionNode {
     Op op = Op::kOther;
     // A chain: its first term and the number of its terms (at least 2); a
     // negation: its operand's node.
@@ -259,7 +259,9 @@ struct Term {
 // first) whose chains are flat. Every walk loops along chains and recurses,
 // if at all, only into the operands of higher levels, so its depth is bounded
 // by the nesting that the grammar bounds.
-struct ExpressionEvaluator::Impl {
+struct ExpressionEvaluatorImpl {
+    using Node = ExpressionNode;
+
     // Name values: through the compiled pointers, or looked up in a map.
     struct CompiledNames {
         double operator()(Node const& node) const { return *node.variable; }
@@ -273,9 +275,9 @@ struct ExpressionEvaluator::Impl {
         }
     };
 
-    explicit Impl(bool numericType);
-    Impl(Impl const&) = delete;
-    Impl& operator=(Impl const&) = delete;
+    explicit ExpressionEvaluatorImpl(bool numericType);
+    ExpressionEvaluatorImpl(ExpressionEvaluatorImpl const&) = delete;
+    ExpressionEvaluatorImpl& operator=(ExpressionEvaluatorImpl const&) = delete;
 
     // Replaces the last parse with the parse of `text`; true when it matched
     // the whole text. Leaves nothing to evaluate until compile.
@@ -307,9 +309,7 @@ struct ExpressionEvaluator::Impl {
         return n.op == Op::kNumber ? n.value : number(i, names);
     }
 
-    // The names of the variables, resolved once in one NodeIteratorAttrI:
-    // makes `bound` for `attributes` unless it is made for it already.
-    void bind(NodeIteratorAttrI const& attributes, std::map<ZELUNUString, double>& variables);
+    // Drops the names resolved in a NodeIteratorAttrI.
     void unbind() { boundTo = nullptr; }
 
     bool numeric;
@@ -330,9 +330,13 @@ struct ExpressionEvaluator::Impl {
     bool parsed = false;
     bool ready = false;
 
+    // The names of the variables, resolved once in one NodeIteratorAttrI,
+    // `boundTo` as it was at `boundSerial`: where each value goes and what
+    // it reads there. That class's entries are private to it and to the
+    // evaluator, whose members resolve and read them.
     struct Bound {
         double* value;
-        NodeIteratorAttrI::Attribute const* attribute;
+        void const* attribute;  // a NodeIteratorAttrI::Attribute, or null
     };
     std::vector<Bound> bound;
     NodeIteratorAttrI const* boundTo = nullptr;
@@ -376,7 +380,7 @@ private:
     std::vector<Term> pending;
 };
 
-ExpressionEvaluator::Impl::Impl(bool numericType) : numeric(numericType)
+ExpressionEvaluatorImpl::ExpressionEvaluatorImpl(bool numericType) : numeric(numericType)
 {
     auto const real = !(sp::ch_p('+') | sp::ch_p('-')) >>
                       ((+digits >> !(sp::ch_p('.') >> *digits)) | (sp::ch_p('.') >> +digits));
@@ -385,7 +389,7 @@ ExpressionEvaluator::Impl::Impl(bool numericType) : numeric(numericType)
     quoted = sp::lexeme_d[sp::token_node_d[letters >> *(letters | digits | sp::ch_p('_') | blanks)]];
 }
 
-char ExpressionEvaluator::Impl::binaryOperator(Scanner const& scan) const
+char ExpressionEvaluatorImpl::binaryOperator(Scanner const& scan) const
 {
     // At most one matches at any place: their first characters differ. The
     // blanks before it are skipped, so it is the last thing read.
@@ -406,7 +410,7 @@ char ExpressionEvaluator::Impl::binaryOperator(Scanner const& scan) const
 // operand of the lower one. So a + b * c - d gives the sum of a, b * c and d,
 // as rules of one level per precedence read it. When an operator is not
 // followed by a factor, the expression ends before that operator.
-std::uint32_t ExpressionEvaluator::Impl::expression(Scanner const& scan)
+std::uint32_t ExpressionEvaluatorImpl::expression(Scanner const& scan)
 {
     std::uint32_t operand = factor(scan);
     if (operand == kNoMatch) return kNoMatch;
@@ -448,7 +452,7 @@ std::uint32_t ExpressionEvaluator::Impl::expression(Scanner const& scan)
     return operand;
 }
 
-std::uint32_t ExpressionEvaluator::Impl::token(Scanner const& scan)
+std::uint32_t ExpressionEvaluatorImpl::token(Scanner const& scan)
 {
     Iter const start = scan.first;
     Node n;
@@ -476,9 +480,9 @@ std::uint32_t ExpressionEvaluator::Impl::token(Scanner const& scan)
 
 // A number, a quoted name, an identifier, "(" expression ")" or "-" factor,
 // tried in that order.
-std::uint32_t ExpressionEvaluator::Impl::factor(Scanner const& scan)
+std::uint32_t ExpressionEvaluatorImpl::factor(Scanner const& scan)
 {
-    if (depth > kMaxNesting) return kNoMatch;
+    if (depth > ExpressionEvaluator::kMaxNesting) return kNoMatch;
     struct Open {
         unsigned& depth;
         explicit Open(unsigned& d) : depth(d) { ++depth; }
@@ -508,7 +512,7 @@ std::uint32_t ExpressionEvaluator::Impl::factor(Scanner const& scan)
     return kNoMatch;
 }
 
-bool ExpressionEvaluator::Impl::parse(ZELUNUString const& text)
+bool ExpressionEvaluatorImpl::parse(ZELUNUString const& text)
 {
     parsed = false;
     ready = false;
@@ -517,7 +521,7 @@ bool ExpressionEvaluator::Impl::parse(ZELUNUString const& text)
     terms.clear();
     // Checked on the UTF-16 length before any conversion: the narrow text is
     // never longer.
-    if (text.length() > static_cast<std::int32_t>(kMaxExpressionLength)) return false;
+    if (text.length() > static_cast<std::int32_t>(ExpressionEvaluator::kMaxExpressionLength)) return false;
     source = text.toNarrow();
     depth = 0;
     chains.clear();
@@ -540,7 +544,7 @@ bool ExpressionEvaluator::Impl::parse(ZELUNUString const& text)
     return true;
 }
 
-void ExpressionEvaluator::Impl::compile(std::map<ZELUNUString, double> const& variables)
+void ExpressionEvaluatorImpl::compile(std::map<ZELUNUString, double> const& variables)
 {
     ready = false;
     unbind();
@@ -574,7 +578,7 @@ void ExpressionEvaluator::Impl::compile(std::map<ZELUNUString, double> const& va
 }
 
 template <class OnNumber, class OnName>
-bool ExpressionEvaluator::Impl::walk(std::uint32_t start, bool asCondition, OnNumber onNumber, OnName onName) const
+bool ExpressionEvaluatorImpl::walk(std::uint32_t start, bool asCondition, OnNumber onNumber, OnName onName) const
 {
     std::vector<std::pair<std::uint32_t, bool>> pending{{start, asCondition}};
     auto const pushTerms = [&](Node const& n, bool condition) {
@@ -617,7 +621,7 @@ bool ExpressionEvaluator::Impl::walk(std::uint32_t start, bool asCondition, OnNu
 }
 
 template <class Names>
-double ExpressionEvaluator::Impl::number(std::uint32_t i, Names const& names) const
+double ExpressionEvaluatorImpl::number(std::uint32_t i, Names const& names) const
 {
     Node const& n = nodes[i];
     switch (n.op) {
@@ -640,7 +644,7 @@ double ExpressionEvaluator::Impl::number(std::uint32_t i, Names const& names) co
 }
 
 template <class Names>
-bool ExpressionEvaluator::Impl::condition(std::uint32_t i, Names const& names) const
+bool ExpressionEvaluatorImpl::condition(std::uint32_t i, Names const& names) const
 {
     Node const& n = nodes[i];
     switch (n.op) {
@@ -676,17 +680,6 @@ bool ExpressionEvaluator::Impl::condition(std::uint32_t i, Names const& names) c
     default:  // a number as a condition
         return false;
     }
-}
-
-inline void ExpressionEvaluator::Impl::bind(NodeIteratorAttrI const& attributes,
-                                            std::map<ZELUNUString, double>& variables)
-{
-    if (boundTo == &attributes && boundSerial == attributes.serial()) return;
-    unbind();
-    bound.clear();
-    for (auto& variable : variables) bound.push_back(Bound{&variable.second, attributes.find(variable.first)});
-    boundSerial = attributes.serial();
-    boundTo = &attributes;
 }
 
 ExpressionEvaluator::ExpressionEvaluator(EvalType type)
@@ -778,8 +771,18 @@ inline bool ExpressionEvaluator::refresh(AttributeInterface& attributes)
     // A class derived from NodeIteratorAttrI may read its names otherwise.
     if (typeid(attributes) == typeid(NodeIteratorAttrI)) {
         auto const& exact = static_cast<NodeIteratorAttrI const&>(attributes);
-        m_impl->bind(exact, m_variables);
-        for (Impl::Bound const& b : m_impl->bound) *b.value = exact.valueOf(b.attribute);
+        // The names are resolved once for this object, unless it was
+        // assigned since.
+        if (m_impl->boundTo != &exact || m_impl->boundSerial != exact.serial()) {
+            m_impl->unbind();
+            m_impl->bound.clear();
+            for (auto& variable : m_variables)
+                m_impl->bound.push_back(Impl::Bound{&variable.second, exact.find(variable.first)});
+            m_impl->boundSerial = exact.serial();
+            m_impl->boundTo = &exact;
+        }
+        for (Impl::Bound const& b : m_impl->bound)
+            *b.value = exact.valueOf(static_cast<NodeIteratorAttrI::Attribute const*>(b.attribute));
         return true;
     }
     for (auto& variable : m_variables) variable.second = attributes.getValue(variable.first);

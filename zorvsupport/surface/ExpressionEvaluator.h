@@ -11,6 +11,10 @@ namespace ZORV_3_13_0_ {
 namespace DataSet {
 
 class AttributeInterface;
+// Opaque: a node of an evaluator's parse tree, and the evaluator's grammar
+// and last parse (defined by the library).
+struct ExpressionNode;
+struct ExpressionEvaluatorImpl;
 
 // Parses a short expression over named attributes, checks that every name it
 // uses is offered, and evaluates it again and again against changing values.
@@ -98,7 +102,7 @@ public:
 
 protected:
     // A node of the parse tree (defined where the grammar is).
-    struct Node;
+    using Node = ExpressionNode;
 
     // What set does once the text is stored: parses it and validates it
     // against the offered names; false with the failure's message.
@@ -115,7 +119,7 @@ protected:
     bool evaluateBoolExpression(Node const& node, std::map<ZELUNUString, double> const& variables) const;
 
 private:
-    struct Impl;
+    using Impl = ExpressionEvaluatorImpl;
 
     bool validateWalk(Node const& node, bool condition, std::set<ZELUNUString> const& available,
                       ZELUNUString& reportedName);

@@ -168,14 +168,14 @@ long Property::readFromBinary(IOBuffer const& buffer)
 // value and child list are put in place together, without anything that can
 // fail, once the read ends with a status. An exception (no memory) ends it
 // with the node as it was.
-struct Property::Incoming {
-    explicit Incoming(bool swap) : value(0, swap, IOBuffer::AllocatorHandle()) {}
+struct PropertyIncoming {
+    explicit PropertyIncoming(bool swap) : value(0, swap, IOBuffer::AllocatorHandle()) {}
 
     ZELUNUString texts[3];  // name, type, parentPath
     int textsTaken = 0;
     IOBuffer value;
     bool valueTaken = false;
-    Children children;
+    Property::Children children;
     bool childrenTaken = false;
     std::size_t placesFilled = 0;  // places that hold a node of this read
 };

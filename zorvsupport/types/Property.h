@@ -11,6 +11,9 @@
 namespace ZORV_3_13_0_ {
 namespace DataSet {
 
+// Opaque: what one node's read has taken so far (defined by the library).
+struct PropertyIncoming;
+
 // A node of a tree of named, typed properties: name, free-text type, the path
 // of its parent, a value held as raw bytes in its own IOBuffer, and the child
 // nodes it owns. The value buffer's byte-swap flag is the byte order of the
@@ -88,7 +91,7 @@ private:
     ZELUNUString computeParentPath() const;
     unsigned getSerializedValuesSize() const;
     unsigned long long serializedSize() const;
-    struct Incoming;
+    using Incoming = PropertyIncoming;
     long readNode(IOBuffer const& buffer, unsigned depth, unsigned long long& budget);
     long readAside(IOBuffer const& buffer, unsigned depth, unsigned long long& budget, Incoming& in) const;
     void takeIncoming(Incoming& in) noexcept;

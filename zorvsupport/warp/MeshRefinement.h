@@ -236,6 +236,11 @@ struct MeshBuild {
     std::shared_ptr<MeshInternals const> internals;
 };
 
+// The exact path at a point (x, y) of an exact leaf that no stored position
+// answers: its position with the status of its one-point conversion, as
+// transformPoint gives them.
+long meshExactPosition(MeshInternals const& in, double x, double y, double& outX, double& outY);
+
 // The construction of MeshReprojectionTransform: what the mesh keeps for
 // these arguments, with `status` left as its constructor documents.
 MeshBuild buildMesh(ZELUNnBox<double, 2> const& outBox, ZELUNCover const& outCover, ZELUNnBox<double, 2> const& inBox,

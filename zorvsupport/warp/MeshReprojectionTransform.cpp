@@ -17,6 +17,7 @@
 #include "zorvsupport/datavector/LargeBlocks.h"
 #include "zorvsupport/warp/CoordOutcome.h"
 #include "zorvsupport/warp/MeshRefinement.h"
+#include "zorvsupport/warp/MeshRowRuns.h"
 #include "zorvsupport/warp/RunSampling.h"
 #include "zorvsupport/warp/Samplers.h"
 #include "zorvsupport/warp/TransformSupport.h"
@@ -1195,24 +1196,6 @@ void Build::make(MeshBuild& mesh, MeshGeometry const& geometry, ZELUNCover const
     status = kSuccess;
 }
 
-// The exact path at a point that no stored position answers, with the
-// status of its one-point conversion.
-long exactPosition(MeshInternals const& in, double x, double y, double& outX, double& outY)
-{
-    double p[2] = {x, y};
-    pixelToWorld(p[0], p[1], in.geometry.box, in.outCover);
-    unsigned char failed = 1;
-    if (long const status =
-            batchStatus(in.outCover.getCoordSystem().transform(in.inCover.getCoordSystem(), p, 1, 2, &failed)))
-        return status;
-    if (failed) return kErrCoordTransformFailed;
-    wrapLongitude(p[0], in.inCover, turnOf(in.inCover));
-    worldToPixel(p[0], p[1], in.inBox, in.inCover);
-    outX = p[0];
-    outY = p[1];
-    return kSuccess;
-}
-
 }  // namespace
 
 MeshBuild buildMesh(ZELUNnBox<double, 2> const& outBox, ZELUNCover const& outCover, ZELUNnBox<double, 2> const& inBox,
@@ -1249,6 +1232,22 @@ MeshBuild buildMesh(ZELUNnBox<double, 2> const& outBox, ZELUNCover const& outCov
     std::vector<ZELUNMatrix3D>().swap(mesh.matrices);
     mesh.internals.reset();
     return mesh;
+}
+
+long meshExactPosition(MeshInternals const& in, double x, double y, double& outX, double& outY)
+{
+    double p[2] = {x, y};
+    pixelToWorld(p[0], p[1], in.geometry.box, in.outCover);
+    unsigned char failed = 1;
+    if (long const status =
+            batchStatus(in.outCover.getCoordSystem().transform(in.inCover.getCoordSystem(), p, 1, 2, &failed)))
+        return status;
+    if (failed) return kErrCoordTransformFailed;
+    wrapLongitude(p[0], in.inCover, turnOf(in.inCover));
+    worldToPixel(p[0], p[1], in.inBox, in.inCover);
+    outX = p[0];
+    outY = p[1];
+    return kSuccess;
 }
 
 // ---- MeshReprojectionTransform ----
@@ -1305,94 +1304,49 @@ long MeshReprojectionTransform::transformPoint(double x, double y, double& outX,
         outY = tree->positions[2 * k + 1];
         return kSuccess;
     }
-    return exactPosition(*in, x, y, outX, outY);
+    return meshExactPosition(*in, x, y, outX, outY);
 }
 
 long MeshReprojectionTransform::transformRow(double y, std::size_t first, std::size_t count, double* xy,
                                              unsigned char* failed) const
 {
-    std::size_t const end = first + count;
-    long whole = kSuccess;
-    // Point k with the status of its position: false, every point flagged,
-    // for a status of the whole call.
-    auto const settle = [&](std::size_t k, long status) {
-        if ((whole = batchStatus(status)) != kSuccess) {
-            std::fill_n(failed, count, static_cast<unsigned char>(1));
-            return false;
+    // The row's runs written as pairs and flags.
+    struct Carried {
+        MeshInternals const* in;
+        double y;
+        std::size_t first, count;
+        double* xy;
+        unsigned char* failed;
+
+        void outside(std::size_t c, std::size_t e) { std::fill(failed + (c - first), failed + (e - first), 1); }
+        void matrix(RowDetail::RowMatrix const& m, std::size_t c, std::size_t e)
+        {
+            double* const at = xy + 2 * (c - first);
+            RowDetail::runPositions(m, c, e - c, at, at + 1, 2);
+            std::fill(failed + (c - first), failed + (e - first), 0);
         }
-        failed[k - first] = status != kSuccess;
-        return true;
-    };
-    auto const single = [&](std::size_t k) {
-        double* const at = xy + 2 * (k - first);
-        return settle(k, transformPoint(static_cast<double>(k) + 0.5, y, at[0], at[1]));
-    };
-    std::size_t c = first;
-    // The centres that the cells of a row hold, a cell and, in a split cell,
-    // a leaf at a time, as transformPoint answers them; the other points
-    // through transformPoint itself.
-    MeshInternals const* in = m_internals.get();
-    if (in && !m_matrices.empty() && y >= m_box.low[1] && y <= m_box.high[1]) {
-        std::vector<std::int64_t> const& starts = in->columnStarts;
-        for (; c < end && static_cast<std::int64_t>(c) < starts.front(); ++c)
-            if (!single(c)) return whole;
-        MeshGeometry const& g = in->geometry;
-        std::int64_t const i = g.cellAlong(1, y);
-        double const r = y - 0.5;
-        bool const centreRow = r == std::floor(r);
-        std::int64_t j = static_cast<std::int64_t>(
-                             std::upper_bound(starts.begin(), starts.end(), static_cast<std::int64_t>(c)) -
-                             starts.begin()) -
-                         1;
-        for (; j < m_cellsPerRow && c < end; ++j) {
-            std::size_t const cellEnd = std::min(static_cast<std::size_t>(in->columnsOf(j).hi), end);
-            auto const index = static_cast<std::size_t>(i * m_cellsPerRow + j);
-            if (index >= m_matrices.size()) break;  // a construction that stopped
-            MeshCellTree const* tree = in->treeOf(index);
-            ZELUNnBox<double, 2> const cell = tree ? g.cellBox(i, j) : ZELUNnBox<double, 2>();
-            while (c < cellEnd) {
-                ZELUNMatrix3D const* m = &m_matrices[index];
-                std::size_t runEnd = cellEnd;
-                MeshLeaf leaf{};
-                if (tree) {
-                    leaf = meshLeafOf(*tree, static_cast<double>(c) + 0.5, y, cell, in->columnsOf(j), in->rowsOf(i));
-                    runEnd = std::max(std::min(static_cast<std::size_t>(leaf.columns.hi), cellEnd), c + 1);
-                    m = MeshCellTree::isExact(leaf.value) ? nullptr
-                                                          : &tree->matrices[MeshCellTree::leafIndex(leaf.value)];
-                }
-                if (m) {
-                    RowDetail::RowMatrix const rm{(*m)(0, 0), (*m)(0, 1) * y, (*m)(0, 2),
-                                                  (*m)(1, 0), (*m)(1, 1) * y, (*m)(1, 2),
-                                                  (*m)(2, 0), (*m)(2, 1) * y, (*m)(2, 2)};
-                    double* const at = xy + 2 * (c - first);
-                    RowDetail::runPositions(rm, c, runEnd - c, at, at + 1, 2);
-                    std::fill(failed + (c - first), failed + (runEnd - first), static_cast<unsigned char>(0));
-                    c = runEnd;
-                    continue;
-                }
-                // An exact leaf: its stored centres on a row of centres, the
-                // exact path elsewhere.
-                bool const stored =
-                    centreRow && r >= static_cast<double>(leaf.rows.lo) && r < static_cast<double>(leaf.rows.hi);
-                for (; c < runEnd; ++c) {
-                    if (!stored) {
-                        double* const at = xy + 2 * (c - first);
-                        if (!settle(c, exactPosition(*in, static_cast<double>(c) + 0.5, y, at[0], at[1])))
-                            return whole;
-                        continue;
-                    }
-                    std::size_t const k =
-                        exactCentreIndex(*tree, leaf, static_cast<std::int64_t>(c), static_cast<std::int64_t>(r));
-                    xy[2 * (c - first)] = tree->positions[2 * k];
-                    xy[2 * (c - first) + 1] = tree->positions[2 * k + 1];
-                    failed[c - first] = std::isnan(tree->positions[2 * k]);
-                }
+        void stored(double const* positions, std::size_t c, std::size_t e)
+        {
+            for (std::size_t k = c; k < e; ++k, positions += 2) {
+                xy[2 * (k - first)] = positions[0];
+                xy[2 * (k - first) + 1] = positions[1];
+                failed[k - first] = std::isnan(positions[0]);
             }
         }
-    }
-    for (; c < end; ++c)
-        if (!single(c)) return whole;
-    return kSuccess;
+        // A status of the whole call flags every point.
+        long exact(std::size_t c)
+        {
+            double* const at = xy + 2 * (c - first);
+            long const status = meshExactPosition(*in, static_cast<double>(c) + 0.5, y, at[0], at[1]);
+            if (long const whole = batchStatus(status)) {
+                std::fill_n(failed, count, static_cast<unsigned char>(1));
+                return whole;
+            }
+            failed[c - first] = status != kSuccess;
+            return kSuccess;
+        }
+    } carried{m_internals.get(), y, first, count, xy, failed};
+    return meshRowRuns(*this, y, first, first + count, carried);
 }
 
 }  // namespace WarpUtils

@@ -113,6 +113,11 @@ public:
     // inside a split cell the refinement's matrices and positions apply.
     std::vector<ZELUNCompGeom::ZELUNMatrix3D> const& matrices() const { return m_matrices; }
 
+protected:
+    // What the mesh holds beside its matrices, for the library's own row
+    // walk (the type is the library's); null for a mesh without cells.
+    static MeshInternals const* internalsOf(MeshReprojectionTransform const& mesh) { return mesh.m_internals.get(); }
+
 private:
     ZELUNnBox<double, 2> m_box;
     ZELUNnPoint<double, 2> m_cellSize;

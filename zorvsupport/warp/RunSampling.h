@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "zorvsupport/platform/ZELUNMatrix3D.h"
+
 namespace ZORV_3_13_0_ {
 namespace DataSet {
 namespace WarpUtils {
@@ -19,6 +21,12 @@ struct RowMatrix {
     double m10, m11y, m12;
     double m20, m21y, m22;
 };
+
+// The row matrix of cell matrix m on the row at y.
+inline RowMatrix rowMatrix(ZELUNCompGeom::ZELUNMatrix3D const& m, double y)
+{
+    return RowMatrix{m(0, 0), m(0, 1) * y, m(0, 2), m(1, 0), m(1, 1) * y, m(1, 2), m(2, 0), m(2, 1) * y, m(2, 2)};
+}
 
 // The positions of the n pixels from `column` on (x = column + i + 0.5,
 // n below 2^31) into px[i * stride] and py[i * stride]: exactly the

@@ -18,7 +18,9 @@
 
 #include "zorvsupport/StatusCodes.h"
 #include "zorvsupport/datavector/TDataVector.h"
+#include "zorvsupport/warp/CoordOutcome.h"
 #include "zorvsupport/warp/MeshReprojectionTransform.h"
+#include "zorvsupport/warp/MeshRowRuns.h"
 #include "zorvsupport/warp/PointReprojectionTransform.h"
 #include "zorvsupport/warp/RunSampling.h"
 #include "zorvsupport/warp/Sampler.h"
@@ -120,16 +122,83 @@ long carriedRows(Transform const& transform, S const& sampler, typename T::eleme
     return kSuccess;
 }
 
-// The rows through the mesh: its row form on the stack, which on rows of
+// Samples the n pixels of a row from `column` on at (px[i], py[i]): through
+// the sampler's run entry where it has one, else pixel by pixel.
+template <class T, class S>
+inline void sampleRun(S const& sampler, double const* px, double const* py, std::size_t n,
+                      typename T::element_type* row, std::size_t column, unsigned length)
+{
+    if constexpr (HasSampleRun<S>::value) {
+        sampler.S::sampleRun(px, py, n, row, column, length);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) sampler.S::sample(px[i], py[i], target<T>(row, column + i, length));
+    }
+}
+
+// One row through the mesh's run form (MeshRowRuns.h): the positions of a
+// matrix run straight into the samplers' runs, stored positions and the
+// exact path pixel by pixel, no-data where a point has no source position.
+template <class T, class S>
+struct MeshRowSampling {
+    MeshInternals const* in;
+    S const& sampler;
+    typename T::element_type* row;
+    unsigned length;
+    double y;
+    RowNoDataOf<T> noData;
+
+    void outside(std::size_t c, std::size_t e)
+    {
+        for (; c < e; ++c) putNoData<T>(row, c, length, noData);
+    }
+    void matrix(RowMatrix const& m, std::size_t c, std::size_t e)
+    {
+        constexpr std::size_t kRun = 64;
+        double px[kRun], py[kRun];
+        while (c < e) {
+            std::size_t const n = std::min(kRun, e - c);
+            runPositions(m, c, n, px, py);
+            sampleRun<T, S>(sampler, px, py, n, row, c, length);
+            c += n;
+        }
+    }
+    void stored(double const* xy, std::size_t c, std::size_t e)
+    {
+        for (; c < e; ++c, xy += 2) {
+            if (std::isnan(xy[0]))
+                putNoData<T>(row, c, length, noData);
+            else
+                sampler.S::sample(xy[0], xy[1], target<T>(row, c, length));
+        }
+    }
+    // A shortage or a refused pair ends the rows with its status.
+    long exact(std::size_t c)
+    {
+        double X, Y;
+        long const status = meshExactPosition(*in, static_cast<double>(c) + 0.5, y, X, Y);
+        if (status == kSuccess)
+            sampler.S::sample(X, Y, target<T>(row, c, length));
+        else if (long const whole = batchStatus(status))
+            return whole;
+        else
+            putNoData<T>(row, c, length, noData);
+        return kSuccess;
+    }
+};
+
+// The rows through the mesh, each through its run form, which on rows of
 // pixel centres never calls the coordinate layer and allocates nothing.
 template <class T, class S>
 long meshRows(MeshReprojectionTransform const& mesh, S const& sampler, typename T::element_type* base,
               std::size_t width, unsigned length, unsigned firstRow, unsigned endRow, RowNoDataOf<T> noData)
 {
-    constexpr std::size_t kRun = 64;
-    double xy[2 * kRun];
-    unsigned char failed[kRun];
-    return carriedRows<T, S>(mesh, sampler, base, width, length, firstRow, endRow, noData, xy, failed, kRun);
+    for (unsigned r = firstRow; r < endRow; ++r) {
+        double const y = static_cast<double>(r) + 0.5;
+        MeshRowSampling<T, S> runs{MeshView::internalsOf(mesh), sampler,
+                                   base + static_cast<std::size_t>(r) * width * length, length, y, noData};
+        if (long const status = meshRowRuns(mesh, y, 0, width, runs)) return status;
+    }
+    return kSuccess;
 }
 
 // The rows through a point transform, runs of up to kRun pixels carried

@@ -46,7 +46,7 @@ void initCache()
     } catch (std::bad_alloc const&) {
         return;
     }
-    if (fresh == gPointCache.get()) return;
+    // The fresh point replaces the thread's point, which is deleted.
     try {
         gPointCache.reset(fresh);
     } catch (std::bad_alloc const&) {
