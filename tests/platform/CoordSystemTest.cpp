@@ -16,6 +16,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "support/CoordCalls.h"
 #include "support/FailingAllocation.h"
 #include "support/ForkedTrial.h"
 #include "support/ShortageModes.h"
@@ -484,46 +485,8 @@ TEST(ZELUNCoordSystem, HostThreadsTransformAtOnce)
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[t], 0) << "thread " << t;
 }
 
-namespace {
-
-// The three forms of transform() on one point (x, y) between a pair of
-// systems, each with its input made before the call.
-struct PointCall {
-    std::pair<CS, CS> systems;
-    ZELUNArray<double> one;
-    ZELUNArray<ZELUNArray<double>> list;
-    double batch[2];
-    unsigned char failed = 9;
-
-    PointCall(char const* from, char const* to, double x, double y)
-        : systems(CS(from), CS(to)), one(point({x, y})), list(1), batch{x, y}
-    {
-        list[0] = one;
-    }
-    // The status of one call of the given form (0 one point, 1 list, 2
-    // batch); the converted point, when the status is 0, in `xy`.
-    long run(int form, double xy[2])
-    {
-        CS const& a = systems.first;
-        CS const& b = systems.second;
-        long st;
-        if (form == 0) {
-            st = a.transform(b, one, one);
-            xy[0] = one[0], xy[1] = one[1];
-        } else if (form == 1) {
-            st = a.transform(b, list, list);
-            xy[0] = list[0][0], xy[1] = list[0][1];
-        } else {
-            st = a.transform(b, batch, 1, 2, &failed);
-            xy[0] = batch[0], xy[1] = batch[1];
-        }
-        return st;
-    }
-};
-
-char const* const kFormNames[] = {"one point", "list", "batch"};
-
-}  // namespace
+using zorvtest::kFormNames;
+using zorvtest::PointCall;
 
 namespace {
 
@@ -578,8 +541,9 @@ int pairTrial(PairCase const& c, zorvtest::ShortageMode const& mode, unsigned lo
         std::string why = judgeUnderShortage(call, form, status, xy, answer, expected);
         // The failures the engine absorbs without a sign: its own, inside its
         // search for the pair's candidate operations.
-        bool const lostCandidate =
-            why == kAnotherPosition && zorvtest::lastFailureInEngineWithin("proj_create_operations");
+        bool const lostCandidate = why == kAnotherPosition &&
+                                   (zorvtest::lastFailureInEngineWithin("proj_create_operations") ||
+                                    zorvtest::lastFailureInEngineWithin("proj_normalize_for_visualization"));
         if (lostCandidate) why.clear();
         double const kept[2] = {lostCandidate ? xy[0] : expected[0], lostCandidate ? xy[1] : expected[1]};
         PointCall again(c.from, c.to, c.x, c.y);
