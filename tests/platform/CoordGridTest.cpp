@@ -279,3 +279,101 @@ TEST(CoordGridShortage, FirstConversionInsideTheGrid)
         std::printf("%s: %u trials, %u ended in a known fault of the engine\n", mode.name, trials, engineFaults);
     }
 }
+
+namespace {
+
+// The answers of a fresh thread between `from` and `to` (prepareTransform
+// and the three forms, twice) at a point near Paris, with the data of
+// `folder`.
+std::string pairAnswers(std::string const& folder, std::string const& from, char const* to)
+{
+    std::string out;
+    onFreshThread(folder, [&] {
+        CS const a(from.c_str()), b(to);
+        out = std::string(a.isValid() ? "valid" : "invalid") + ", prepare: " + std::to_string(a.prepareTransform(b)) +
+              "\n" + answers(a, b, 2.35, 48.85);
+    });
+    return out;
+}
+
+std::string ntf(std::string const& grids)
+{
+    return "+proj=longlat +ellps=clrk80ign +nadgrids=" + grids + " +type=crs";
+}
+
+}  // namespace
+
+// Words of the engine's messages in what a host names: the engine's data in
+// a folder named "memory", grids named "memory.gsb" (present, absent and
+// required, absent and optional), systems named "memory" and definitions
+// holding the engine's own words for a shortage. Each converts, refuses or
+// is invalid exactly as under another name.
+TEST(CoordGrid, NamesHoldingTheEnginesWordsChangeNothing)
+{
+    DataFolder memory("out of memory/memory"), other("plain/other");
+    ASSERT_TRUE(memory.ready() && other.ready()) << "proj-data's folder " << kProjData << " cannot be read";
+    for (DataFolder* f : {&memory, &other}) {
+        f->copy("ntf_r93.gsb", "memory.gsb");
+        f->copy("ntf_r93.gsb", "other.gsb");
+    }
+    zorvtest::TrialEnd const end = zorvtest::runForkedTrial([&] {
+        int failures = 0;
+        auto const same = [&](char const* what, std::string const& a, std::string const& b) {
+            if (a == b) return;
+            std::printf("%s:\n%s\nagainst:\n%s", what, a.c_str(), b.c_str());
+            ++failures;
+        };
+        std::string const shift = shiftAnswers("");
+        same("the data folder named memory", shiftAnswers(memory.path()), shift);
+        same("the data folder named other", shiftAnswers(other.path()), shift);
+        std::string const present = pairAnswers(other.path(), ntf("other.gsb"), "EPSG:4326");
+        if (present.find(": 0 ") == std::string::npos) {
+            std::printf("the grid named other.gsb does not convert:\n%s", present.c_str());
+            ++failures;
+        }
+        same("a present grid named memory.gsb", pairAnswers(memory.path(), ntf("memory.gsb"), "EPSG:4326"), present);
+        std::string const absent = pairAnswers(other.path(), ntf("absent.gsb"), "EPSG:4326");
+        if (absent.find("prepare: 710002\n") == std::string::npos) {
+            std::printf("an absent required grid is not refused:\n%s", absent.c_str());
+            ++failures;
+        }
+        memory.remove("memory.gsb");
+        same("an absent required grid named memory.gsb", pairAnswers(memory.path(), ntf("memory.gsb"), "EPSG:4326"),
+             absent);
+        same("an absent optional grid named memory.gsb",
+             pairAnswers(memory.path(), ntf("@memory.gsb,null"), "EPSG:4326"),
+             pairAnswers(other.path(), ntf("@absent.gsb,null"), "EPSG:4326"));
+        // The engine's own words in definitions and names.
+        same("a system named memory",
+             [&] {
+                 std::string out;
+                 onFreshThread("", [&] {
+                     CS const named(ZELUNUString("EPSG:32633"), ZELUNUString("out of memory: std::bad_alloc"));
+                     out = "valid, prepare: " + std::to_string(CS("EPSG:4326").prepareTransform(named)) + "\n" +
+                           answers(CS("EPSG:4326"), named, 2.35, 48.85);
+                 });
+                 return out;
+             }(),
+             pairAnswers("", "EPSG:4326", "EPSG:32633"));
+        for (char const* text : {"std::bad_alloc", "proj_create: std::bad_alloc", "+proj=std::bad_alloc +type=crs",
+                                 "EPSG:std::bad_alloc", "GEOGCRS[\"proj_create: std::bad_alloc\"]",
+                                 "+proj=longlat +ellps=clrk80ign +nadgrids=std::bad_alloc +type=crs"}) {
+            std::string got;
+            onFreshThread("", [&] {
+                try {
+                    CS const cs(text);
+                    got = cs.isValid() ? ("valid, prepare " + std::to_string(cs.prepareTransform(CS("EPSG:4326"))))
+                                       : "invalid";
+                } catch (std::bad_alloc const&) {
+                    got = "std::bad_alloc";
+                }
+            });
+            if (got != "invalid" && got.rfind("valid, prepare 710002", 0) != 0) {
+                std::printf("the definition \"%s\": %s\n", text, got.c_str());
+                ++failures;
+            }
+        }
+        return failures;
+    });
+    EXPECT_EQ(end.kind, zorvtest::TrialEnd::kPassed) << end.report;
+}

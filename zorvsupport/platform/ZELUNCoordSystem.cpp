@@ -257,19 +257,33 @@ private:
     // Reads both systems of the pair; false when memory ran short.
     bool read(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target);
     Outcome resolveOperation(Pair& p);
-    // One search for the operation: kMade, kIdentical (the operation does
-    // nothing), kResource, or kUnknown with `lasting` telling whether the
-    // engine rejected the operation's steps as defined.
+    // The operation made: kMade, kIdentical (the operation does nothing),
+    // kResource, or kUnknown with `lasting` telling whether the engine
+    // rejected the operation's steps as defined. A grid that fails to load
+    // in the operation's test conversion, with memory there, is tried once
+    // more, then taken as absent (see makeOnce).
     Outcome makeOperation(Pair& p, bool& lasting);
+    // One search for the operation, in the thread's context, or, with
+    // `absent` given, in a context of its own in which those files are
+    // absent (the thread's context remembers which grids it found).
+    // `gridFailed` tells that a grid of the operation failed to load in its
+    // test conversion: nothing is kept then.
+    Outcome makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::vector<std::string> const* absent);
     // Whether the engine lists no candidate operation at all for the pair,
     // missing grids counted as there; -1 when it cannot be told now.
     int noneExists(Pair const& p);
-    // Whether a made operation runs forward (see the definition).
-    static bool runsForward(PJ* operation);
+    // How a made operation's test conversion went (see the definition).
+    enum class TestRun { kRuns, kCannotRun, kGridFailed };
+    TestRun testRun(PJ* operation);
 
     PJ_CONTEXT* m_context = nullptr;
     EngineLog m_log;
     EngineFiles m_files;
+    // While set, the files that failed to load in test conversions are
+    // kept in m_failedFiles.
+    bool m_recordTests = false;
+    bool m_failedFilesLost = false;
+    std::vector<std::string> m_failedFiles;
     bool m_called = false;
     std::array<Pair, kCachedPairs> m_pairs;
     Pair* m_last = nullptr;
@@ -310,25 +324,10 @@ PJ_CONTEXT* ThreadEngine::context()
 
 Outcome ThreadEngine::resolveWithout(Pair& p, std::vector<std::string> files)
 {
-    if (!memoryAvailable()) return Outcome::kResource;
-    PJ_CONTEXT* own = newContext();
-    if (!own) return Outcome::kResource;
-    std::swap(m_context, own);
-    m_files.refuse(std::move(files));
-    bool lasting = false;
-    Outcome o = Outcome::kResource;
-    try {
-        o = makeOperation(p, lasting);
-    } catch (std::bad_alloc const&) {
-    }
-    m_files.refuseNone();
-    quiet();
-    std::swap(m_context, own);
-    if (o == Outcome::kMade)
-        p.ownContext = own;
-    else
-        proj_context_destroy(own);
-    return o;
+    bool lasting = false, gridFailed = false;
+    Outcome const o = makeOnce(p, lasting, gridFailed, &files);
+    if (!gridFailed) return o;
+    return memoryAvailable() ? Outcome::kUnknown : Outcome::kResource;
 }
 
 void ThreadEngine::restart()
@@ -491,8 +490,60 @@ bool engineFailure(int error)
 
 Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
 {
+    // A grid that failed to load while memory is there may have failed for
+    // a moment: the operation is made once more, with the files the test
+    // conversion failed to load recorded. Failing again, the grid cannot be
+    // loaded: the operation is made as the engine makes it with those files
+    // absent.
+    std::vector<std::string> failed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool gridFailed = false;
+        m_recordTests = attempt == 1;
+        m_failedFilesLost = false;
+        m_failedFiles.clear();
+        Outcome const o = makeOnce(p, lasting, gridFailed, attempt == 2 ? &failed : nullptr);
+        m_recordTests = false;
+        failed = std::move(m_failedFiles);
+        if (!gridFailed) return o;
+        if (!memoryAvailable() || m_failedFilesLost) return Outcome::kResource;
+    }
+    // Without those files the operation still needs a grid it cannot load:
+    // no operation now, as with the file absent.
     lasting = false;
+    return Outcome::kUnknown;
+}
+
+Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::vector<std::string> const* absent)
+{
+    lasting = false;
+    gridFailed = false;
     if (!memoryAvailable()) return Outcome::kResource;
+    PJ_CONTEXT* own = nullptr;
+    if (absent) {
+        own = newContext();
+        if (!own) return Outcome::kResource;
+        std::swap(m_context, own);
+        m_files.refuse(*absent);
+    }
+    // Back to the thread's context, whatever happens; the operation keeps
+    // the context it was made in.
+    struct Restore {
+        ThreadEngine& e;
+        PJ_CONTEXT*& own;
+        Pair& p;
+        ~Restore()
+        {
+            if (!own) return;
+            e.m_files.refuseNone();
+            e.quiet();
+            std::swap(e.m_context, own);
+            if (p.operation && !p.ownContext)
+                p.ownContext = own;
+            else
+                proj_context_destroy(own);
+        }
+    } const restore{*this, own, p};
+
     listen();
     proj_errno_reset(p.sourceCrs.get());  // the context's error number
     PjPtr raw(proj_create_crs_to_crs_from_pj(m_context, p.sourceCrs.get(), p.targetCrs.get(), nullptr, nullptr));
@@ -507,7 +558,10 @@ Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
     // candidates it made may lack one.
     if (m_log.shortage() || engineFailure(error)) return Outcome::kResource;
     if (!raw) return Outcome::kUnknown;
-    if (!runsForward(raw.get())) {
+    switch (testRun(raw.get())) {
+    case TestRun::kRuns: break;
+    case TestRun::kGridFailed: gridFailed = true; return Outcome::kUnknown;
+    case TestRun::kCannotRun:
         // The engine answers an operation it cannot run with the reason: a
         // step it rejects as defined (PROJ_ERR_INVALID_OP_*: an output
         // system without an inverse), lasting; or a grid file it cannot
@@ -520,12 +574,18 @@ Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
     // Normalised only once it runs: the engine uses a null object when it
     // cannot normalise an operation without steps.
     if (!memoryAvailable()) return Outcome::kResource;
+    listen();
     proj_errno_reset(raw.get());
     PjPtr op(proj_normalize_for_visualization(m_context, raw.get()));
     if (m_log.shortage() || engineFailure(proj_context_errno(m_context))) return Outcome::kResource;
     // Normalising swaps axes and keeps the steps: an operation that ran
     // before and does not now lost steps to a failure of the moment.
-    if (!op || !runsForward(op.get())) return Outcome::kResource;
+    if (!op) return Outcome::kResource;
+    switch (testRun(op.get())) {
+    case TestRun::kRuns: break;
+    case TestRun::kGridFailed: gridFailed = true; return Outcome::kUnknown;
+    case TestRun::kCannotRun: return Outcome::kResource;
+    }
     // Systems the database finds one (datum aliases) convert through an
     // operation that does nothing: the identity, bit for bit.
     PJ_PROJ_INFO const info = proj_pj_info(op.get());
@@ -538,20 +598,55 @@ Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
     return Outcome::kMade;
 }
 
-// When the engine runs out of memory while it writes an operation's steps,
-// it may still hand out the operation, without steps: every forward call
-// then fails with PROJ_ERR_OTHER_NO_INVERSE_OP, whatever the point. An
-// output system without an inverse gives the same.
-bool ThreadEngine::runsForward(PJ* operation)
+// A made operation converts the point (0, 0) once, as the test of whether
+// it runs at all:
+// - kCannotRun: it fails with PROJ_ERR_OTHER_NO_INVERSE_OP, as an
+//   operation does when the engine ran out of memory while writing its
+//   steps and handed it out without them, or when its output system has no
+//   inverse (whatever the point);
+// - kGridFailed: a grid it needs failed to load in the conversion, which
+//   the engine tells by PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID, or
+//   only by giving another result the next time (it loads grids at the
+//   first conversion that needs them, and a candidate that failed to load
+//   one converts through the next, then without the grid): a conversion
+//   that touched files is run twice;
+// - kRuns otherwise.
+ThreadEngine::TestRun ThreadEngine::testRun(PJ* operation)
 {
-    proj_errno_reset(operation);
-    PJ_COORD c;
-    c.v[0] = c.v[1] = c.v[2] = 0.0;
-    c.v[3] = HUGE_VAL;
-    proj_trans(operation, PJ_FWD, c);
-    bool const runs = proj_errno(operation) != PROJ_ERR_OTHER_NO_INVERSE_OP;
-    proj_errno_reset(operation);
-    return runs;
+    quiet();
+    if (m_recordTests) m_files.startRecording();
+    std::uint64_t const before = m_files.activity();
+    auto const run = [operation](int& error) {
+        PJ_COORD c;
+        c.v[0] = c.v[1] = c.v[2] = 0.0;
+        c.v[3] = HUGE_VAL;
+        proj_errno_reset(operation);
+        c = proj_trans(operation, PJ_FWD, c);
+        error = proj_errno(operation);
+        proj_errno_reset(operation);
+        return c;
+    };
+    int error = 0, againError = 0;
+    PJ_COORD const first = run(error);
+    TestRun result = TestRun::kRuns;
+    if (error == PROJ_ERR_OTHER_NO_INVERSE_OP) {
+        result = TestRun::kCannotRun;
+    } else if (error == PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID) {
+        result = TestRun::kGridFailed;
+    } else if (m_files.activity() != before) {
+        PJ_COORD const again = run(againError);
+        if (againError != error || std::memcmp(&again, &first, sizeof first) != 0) result = TestRun::kGridFailed;
+    }
+    if (m_recordTests) {
+        std::vector<std::string> failed = m_files.takeRecorded();
+        m_failedFilesLost |= m_files.recordingLost();
+        try {
+            m_failedFiles.insert(m_failedFiles.end(), failed.begin(), failed.end());
+        } catch (std::bad_alloc const&) {
+            m_failedFilesLost = true;
+        }
+    }
+    return result;
 }
 
 int ThreadEngine::noneExists(Pair const& p)
