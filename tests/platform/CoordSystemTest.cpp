@@ -788,53 +788,91 @@ TEST(ZELUNCoordSystem, RefusalsAreRemembered)
     EXPECT_EQ(CS("EPSG:4326").prepareTransform(CS(bertin)), 0);
 }
 
+namespace {
+
+// One reading of `definition` on a thread new to the engine, with memory
+// failing as `mode` says for trial n: 0 when it was read as `plain` was or
+// the constructor threw std::bad_alloc, kTrialBeyondTheLast when the
+// failure was never reached, 1 (with a line printed) otherwise.
+int readingTrial(char const* definition, CS const& plain, zorvtest::ShortageMode const& mode, unsigned long n)
+{
+    int result = 0;
+    std::thread([&] {
+        std::unique_ptr<CS> made;
+        bool threw = false, reached;
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler engineLeaks;  // the engine's failure paths lose objects
+#endif
+            zorvtest::ArmedShortage const failing(mode, n);
+            try {
+                made.reset(new CS(definition));
+            } catch (std::bad_alloc const&) {
+                threw = true;
+            }
+            reached = failing.reached();
+        }
+        if (!threw && (made->isValid() != plain.isValid() ||
+                       made->userToMmOnGroundFactor() != plain.userToMmOnGroundFactor() ||
+                       made->fullTurn() != plain.fullTurn())) {
+            std::printf("%s, %s, %lu: read as another system\n", definition, mode.name, n);
+            result = 1;
+        } else if (!reached) {
+            result = zorvtest::kTrialBeyondTheLast;
+        }
+    }).join();
+    return result;
+}
+
+zorvtest::ShortageMode const kReadingModes[] = {zorvtest::kOneFailure,           zorvtest::kMemoryGone,
+                                                zorvtest::kLargeBlocksGone,      zorvtest::kBlocksOver16KiBGone,
+                                                zorvtest::kBlocksOver200KiBGone, zorvtest::kOneInAThousand};
+
+}  // namespace
+
 // A definition read while memory runs short is read right or the
 // constructor throws std::bad_alloc: a shortage never makes a valid text
 // invalid (nor an invalid one valid). Each reading on a thread new to the
-// engine, in a child process (the engine corrupts its heap at some failing
-// allocations inside its reader of PROJ strings: see ForkedTrial.h).
+// engine. The database's codes, WKT and text the engine does not read are
+// read in this process; PROJ strings in child processes, one a trial (the
+// engine corrupts its heap at some failing allocations inside its reader of
+// PROJ strings: see ForkedTrial.h).
 TEST(ZELUNCoordSystem, ReadingUnderAShortage)
 {
     using namespace zorvtest;
-    // Projected, geocentric (not valid here), WKT, a PROJ string, and text
-    // the engine does not read.
-    for (char const* definition :
-         {"EPSG:32633", "EPSG:4978", kUtm33Wkt1, "+proj=utm +zone=33 +datum=WGS84", "not a system"}) {
+    // Projected, geocentric (not valid here), WKT, and WKT the engine does
+    // not read.
+    for (char const* definition : {"EPSG:32633", "EPSG:4978", kUtm33Wkt1, "GEOGCRS[\"not a system\"]"}) {
         CS const plain(definition);
-        for (ShortageMode const& mode : {kOneFailure, kMemoryGone, kLargeBlocksGone, kOneInAThousand}) {
-            auto const body = [&](unsigned long n) {
-                    int result = 0;
-                std::thread([&] {
-                    std::unique_ptr<CS> made;
-                    bool threw = false, reached;
-                    {
-#if defined(__SANITIZE_ADDRESS__)
-                        __lsan::ScopedDisabler engineLeaks;
-#endif
-                        ArmedShortage const failing(mode, n);
-                        try {
-                            made.reset(new CS(definition));
-                        } catch (std::bad_alloc const&) {
-                            threw = true;
-                        }
-                        reached = failing.reached();
-                    }
-                    if (!threw && (made->isValid() != plain.isValid() ||
-                                   made->userToMmOnGroundFactor() != plain.userToMmOnGroundFactor() ||
-                                   made->fullTurn() != plain.fullTurn())) {
-                        std::printf("%s, %s, %lu: read as another system\n", definition, mode.name, n);
-                        result = 1;
-                    } else if (!reached) {
-                        result = kTrialBeyondTheLast;
-                    }
-                }).join();
-                return result;
-            };
-            auto const judge = [&](unsigned long n, TrialEnd const& end) {
-                EXPECT_TRUE(end.acceptable()) << definition << ", " << mode.name << ", " << n << ":\n" << end.report;
-            };
-            unsigned const trials = sweepShortage(mode, body, judge);
-            EXPECT_GT(trials, 1u) << definition << ", " << mode.name;
+        for (ShortageMode const& mode : kReadingModes) {
+            unsigned trials = 0;
+            if (mode.kind == ShortageMode::kRandom) {
+                for (unsigned long seed = 1; seed <= kShortageSeeds; ++seed, ++trials)
+                    EXPECT_EQ(readingTrial(definition, plain, mode, seed), 0);
+            } else {
+                for (unsigned long n = 1;; n = nextSparseFailurePoint(n)) {
+                    ++trials;
+                    int const result = readingTrial(definition, plain, mode, n);
+                    if (result == kTrialBeyondTheLast) break;
+                    EXPECT_EQ(result, 0);
+                }
+            }
+            if (mode.blocks.above < 200 * 1024) {
+                EXPECT_GT(trials, 1u) << definition << ", " << mode.name;
+            }
+
+        }
+    }
+    char const* const projString = "+proj=utm +zone=33 +datum=WGS84";
+    CS const plain(projString);
+    for (ShortageMode const& mode : kReadingModes) {
+        auto const judge = [&](unsigned long n, TrialEnd const& end) {
+            EXPECT_TRUE(end.acceptable()) << projString << ", " << mode.name << ", " << n << ":\n" << end.report;
+        };
+        unsigned const trials =
+            sweepShortage(mode, [&](unsigned long n) { return readingTrial(projString, plain, mode, n); }, judge);
+        if (mode.blocks.above < 200 * 1024) {
+            EXPECT_GT(trials, 1u) << projString << ", " << mode.name;
         }
     }
 }

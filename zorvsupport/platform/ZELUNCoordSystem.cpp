@@ -882,25 +882,35 @@ void readDefinition(ThreadEngine& e, ZELUNCoordSystem::State& s)
     s.valid = true;
 }
 
-// As readDefinition, read once. A reading during which the engine reported a
-// shortage may have lost part of the definition, and one that found no
-// system while memory is short may have been cut short: both throw
-// std::bad_alloc rather than make a system of what was read. After a
-// reported shortage the context is made anew: its database reads may be
-// incomplete.
+// As readDefinition. A reading during which the engine reported a shortage
+// may have lost part of the definition, and one that found no system while
+// memory is short may have been cut short: both throw std::bad_alloc rather
+// than make a system of what was read; after a reported shortage the
+// context is made anew (its database reads may be incomplete). The engine's
+// readers also refuse a valid text as malformed, without any sign, when an
+// allocation fails inside them (a number read through a stream that could
+// not get memory): a text found to be no system is read once more, and it
+// is no system when the engine says so twice with memory there after.
 void describe(ZELUNCoordSystem::State& s)
 {
     if (s.utf8.size() > ZELUNCoordSystem::kMaxDefinitionBytes || !ZELUNUtf8::survives(s.definition)) return;
     ThreadEngine* const e = engine();
     if (!e || !e->context() || !memoryAvailable()) throw std::bad_alloc();
-    e->listen();
-    readDefinition(*e, s);
-    bool const shortage = e->log().shortage();
-    e->quiet();
-    if (shortage) e->restart();
-    if (shortage || (!s.valid && !memoryAvailable())) {
+    for (int reading = 0; reading < 2; ++reading) {
+        e->listen();
         s.valid = false;
-        throw std::bad_alloc();
+        readDefinition(*e, s);
+        bool const shortage = e->log().shortage();
+        e->quiet();
+        if (shortage) {
+            e->restart();
+            throw std::bad_alloc();
+        }
+        if (!memoryAvailable()) {
+            s.valid = false;
+            throw std::bad_alloc();
+        }
+        if (s.valid) return;
     }
 }
 
