@@ -211,9 +211,15 @@ public:
     {
         m_log.reset();
         m_called = true;
+        m_listening = true;
         proj_log_level(m_context, PJ_LOG_ERROR);
     }
-    void quiet() { proj_log_level(m_context, PJ_LOG_NONE); }
+    void quiet()
+    {
+        if (!m_listening) return;
+        m_listening = false;
+        proj_log_level(m_context, PJ_LOG_NONE);
+    }
 
     // Drops every object made on this thread and the context: after a
     // shortage while the context read its database, what it keeps of those
@@ -285,6 +291,7 @@ private:
     bool m_failedFilesLost = false;
     std::vector<std::string> m_failedFiles;
     bool m_called = false;
+    bool m_listening = false;  // the context logs to m_log
     std::array<Pair, kCachedPairs> m_pairs;
     Pair* m_last = nullptr;
     std::uint64_t m_clock = 0;
@@ -318,7 +325,10 @@ PJ_CONTEXT* ThreadEngine::newContext()
 
 PJ_CONTEXT* ThreadEngine::context()
 {
-    if (!m_context) m_context = newContext();
+    if (!m_context) {
+        m_context = newContext();
+        m_listening = false;
+    }
     return m_context;
 }
 
@@ -522,6 +532,7 @@ Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::ve
     if (absent) {
         own = newContext();
         if (!own) return Outcome::kResource;
+        quiet();  // both contexts silent: the flag holds for either
         std::swap(m_context, own);
         m_files.refuse(*absent);
     }
