@@ -490,12 +490,15 @@ Outcome ThreadEngine::resolveOperation(Pair& p)
     return Outcome::kUnknown;
 }
 
-// Whether an error number of the engine is of its "other" class
-// (PROJ_ERR_OTHER and its sub-codes): a failure inside the engine, as
-// opposed to an answer about the systems (PROJ_ERR_INVALID_OP_*).
+// Whether an error number of the engine tells a failure inside it rather
+// than an answer about the systems: its "other" class (PROJ_ERR_OTHER and
+// its sub-codes, which its C layer also sets when an allocation fails), and
+// the bare PROJ_ERR_INVALID_OP without a sub-code, which it sets only when
+// it cannot allocate an operation's pipeline (an answer about a definition
+// always carries a sub-code: PROJ_ERR_INVALID_OP_WRONG_SYNTAX and the like).
 bool engineFailure(int error)
 {
-    return (error & PROJ_ERR_OTHER) != 0;
+    return (error & PROJ_ERR_OTHER) != 0 || error == PROJ_ERR_INVALID_OP;
 }
 
 Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
@@ -578,7 +581,7 @@ Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::ve
         // system without an inverse), lasting; or a grid file it cannot
         // find or read, for now. An operation without steps and without a
         // reason is one whose steps it lost while making them.
-        if (error < PROJ_ERR_INVALID_OP || error >= PROJ_ERR_COORD_TRANSFM) return Outcome::kResource;
+        if (error <= PROJ_ERR_INVALID_OP || error >= PROJ_ERR_COORD_TRANSFM) return Outcome::kResource;
         lasting = error != PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID;
         return Outcome::kUnknown;
     }
