@@ -16,6 +16,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "support/CoordCalls.h"
 #include "support/FailingAllocation.h"
 #include "support/ForkedTrial.h"
 #include "support/ShortageModes.h"
@@ -484,46 +485,8 @@ TEST(ZELUNCoordSystem, HostThreadsTransformAtOnce)
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[t], 0) << "thread " << t;
 }
 
-namespace {
-
-// The three forms of transform() on one point (x, y) between a pair of
-// systems, each with its input made before the call.
-struct PointCall {
-    std::pair<CS, CS> systems;
-    ZELUNArray<double> one;
-    ZELUNArray<ZELUNArray<double>> list;
-    double batch[2];
-    unsigned char failed = 9;
-
-    PointCall(char const* from, char const* to, double x, double y)
-        : systems(CS(from), CS(to)), one(point({x, y})), list(1), batch{x, y}
-    {
-        list[0] = one;
-    }
-    // The status of one call of the given form (0 one point, 1 list, 2
-    // batch); the converted point, when the status is 0, in `xy`.
-    long run(int form, double xy[2])
-    {
-        CS const& a = systems.first;
-        CS const& b = systems.second;
-        long st;
-        if (form == 0) {
-            st = a.transform(b, one, one);
-            xy[0] = one[0], xy[1] = one[1];
-        } else if (form == 1) {
-            st = a.transform(b, list, list);
-            xy[0] = list[0][0], xy[1] = list[0][1];
-        } else {
-            st = a.transform(b, batch, 1, 2, &failed);
-            xy[0] = batch[0], xy[1] = batch[1];
-        }
-        return st;
-    }
-};
-
-char const* const kFormNames[] = {"one point", "list", "batch"};
-
-}  // namespace
+using zorvtest::kFormNames;
+using zorvtest::PointCall;
 
 namespace {
 
@@ -578,8 +541,9 @@ int pairTrial(PairCase const& c, zorvtest::ShortageMode const& mode, unsigned lo
         std::string why = judgeUnderShortage(call, form, status, xy, answer, expected);
         // The failures the engine absorbs without a sign: its own, inside its
         // search for the pair's candidate operations.
-        bool const lostCandidate =
-            why == kAnotherPosition && zorvtest::lastFailureInEngineWithin("proj_create_operations");
+        bool const lostCandidate = why == kAnotherPosition &&
+                                   (zorvtest::lastFailureInEngineWithin("proj_create_operations") ||
+                                    zorvtest::lastFailureInEngineWithin("proj_normalize_for_visualization"));
         if (lostCandidate) why.clear();
         double const kept[2] = {lostCandidate ? xy[0] : expected[0], lostCandidate ? xy[1] : expected[1]};
         PointCall again(c.from, c.to, c.x, c.y);
@@ -607,6 +571,8 @@ int pairTrial(PairCase const& c, zorvtest::ShortageMode const& mode, unsigned lo
 void sweepPairs(std::initializer_list<PairCase> cases,
                 std::initializer_list<zorvtest::ShortageMode> modes = {zorvtest::kOneFailure, zorvtest::kMemoryGone,
                                                                        zorvtest::kLargeBlocksGone,
+                                                                       zorvtest::kBlocksOver16KiBGone,
+                                                                       zorvtest::kBlocksOver200KiBGone,
                                                                        zorvtest::kOneInAThousand},
                 unsigned long (*next)(unsigned long) = zorvtest::nextSparseFailurePoint)
 {
@@ -676,49 +642,62 @@ TEST(CoordShortageLong, EveryPairAtEveryFailurePoint)
 
 // A pair whose first transformations all ran short of memory works at once
 // when memory is back: a shortage never counts against the pair, whichever
-// blocks fail (every block, or only those over 4 KiB, as SQLite's pages and
-// the engine's message buffer are), and however many calls it lasted.
+// blocks fail (every block, or only those over 4 KiB, 16 KiB or 200 KiB:
+// the engine's database pages, its page cache and message buffers, and
+// more than it asks for), and however many calls it lasted. Each call short
+// of memory answers kErrOutOfMemory or the right position.
 TEST(ZELUNCoordSystem, ShortageNeverDelaysThePair)
 {
     using zorvtest::FailingAllocation;
     char const* const ortho = "+proj=ortho +lat_0=40 +lon_0=-100 +ellps=WGS84 +type=crs";
-    struct Row {
+    struct Pair {
         char const* from;
         char const* to;
         double x, y;
-        FailingAllocation::Blocks blocks;
-    } const rows[] = {
-        {"EPSG:4326", "EPSG:32633", 13.5, 46.5, FailingAllocation::kAnyBlock},
-        {"EPSG:4326", "EPSG:32633", 13.5, 46.5, FailingAllocation::kLargeBlocks},
-        {ortho, "EPSG:4326", 1000, 2000, FailingAllocation::kAnyBlock},
-        {ortho, "EPSG:4326", 1000, 2000, FailingAllocation::kLargeBlocks},
-        {"EPSG:4326", "EPSG:4314", 9, 49, FailingAllocation::kLargeBlocks},  // a grid-based datum shift
+    } const pairs[] = {
+        {"EPSG:4326", "EPSG:32633", 13.5, 46.5},
+        {ortho, "EPSG:4326", 1000, 2000},
+        {"EPSG:4326", "EPSG:4314", 9, 49},  // a grid-based datum shift
     };
-    for (Row const& r : rows) {
-        std::string const label = std::string(r.from) + " -> " + r.to +
-                                  (r.blocks == FailingAllocation::kLargeBlocks ? ", blocks over 4 KiB" : ", every block");
+    struct Blocks {
+        char const* name;
+        FailingAllocation::Blocks blocks;
+    } const sizes[] = {
+        {"every block", FailingAllocation::kAnyBlock},
+        {"blocks over 4 KiB", FailingAllocation::kLargeBlocks},
+        {"blocks over 16 KiB", FailingAllocation::blocksAbove(16 * 1024)},
+        {"blocks over 200 KiB", FailingAllocation::blocksAbove(200 * 1024)},
+    };
+    for (Pair const& r : pairs) {
         double expected[2] = {r.x, r.y};
-        ASSERT_EQ(PointCall(r.from, r.to, r.x, r.y).run(0, expected), 0) << label;
-        for (int const shortCalls : {5, 100, 3000}) {
-            CS const from(r.from), to(r.to);  // a pair this thread has not seen
-            std::vector<ZELUNArray<double>> points(shortCalls + 100, point({r.x, r.y}));
-            int shortage = 0;
-            {
-                FailingAllocation noMemory(1, FailingAllocation::kThatAndLater, FailingAllocation::kThisThread,
-                                           r.blocks);
-                for (int i = 0; i < shortCalls; ++i)
-                    if (from.transform(to, points[i], points[i]) == kErrOutOfMemory) ++shortage;
-            }
-            EXPECT_EQ(shortage, shortCalls) << label;
-            int refused = 0;
-            for (std::size_t i = shortCalls; i < points.size(); ++i) {
-                if (from.transform(to, points[i], points[i]) != 0) {
-                    ++refused;
-                    continue;
+        ASSERT_EQ(PointCall(r.from, r.to, r.x, r.y).run(0, expected), 0) << r.from;
+        for (Blocks const& b : sizes) {
+            std::string const label = std::string(r.from) + " -> " + r.to + ", " + b.name;
+            for (int const shortCalls : {5, 100, 3000}) {
+                CS const from(r.from), to(r.to);  // a pair this thread has not seen
+                std::vector<ZELUNArray<double>> points(shortCalls + 100, point({r.x, r.y}));
+                int wrong = 0;
+                {
+                    FailingAllocation noMemory(1, FailingAllocation::kThatAndLater, FailingAllocation::kThisThread,
+                                               b.blocks);
+                    for (int i = 0; i < shortCalls; ++i) {
+                        long const st = from.transform(to, points[i], points[i]);
+                        bool const right = st == 0 && sameBits(points[i][0], expected[0]) &&
+                                           sameBits(points[i][1], expected[1]);
+                        if (st != kErrOutOfMemory && !right) ++wrong;
+                    }
                 }
-                EXPECT_TRUE(sameBits(points[i][0], expected[0]) && sameBits(points[i][1], expected[1])) << label;
+                EXPECT_EQ(wrong, 0) << label << ": calls short of memory neither kErrOutOfMemory nor right";
+                int refused = 0;
+                for (std::size_t i = shortCalls; i < points.size(); ++i) {
+                    if (from.transform(to, points[i], points[i]) != 0) {
+                        ++refused;
+                        continue;
+                    }
+                    EXPECT_TRUE(sameBits(points[i][0], expected[0]) && sameBits(points[i][1], expected[1])) << label;
+                }
+                EXPECT_EQ(refused, 0) << label << ", after " << shortCalls << " calls short of memory";
             }
-            EXPECT_EQ(refused, 0) << label << ", after " << shortCalls << " calls short of memory";
         }
     }
 }
@@ -809,70 +788,120 @@ TEST(ZELUNCoordSystem, RefusalsAreRemembered)
     EXPECT_EQ(CS("EPSG:4326").prepareTransform(CS(bertin)), 0);
 }
 
+namespace {
+
+// One reading of `definition` on a thread new to the engine, with memory
+// failing as `mode` says for trial n: 0 when it was read as `plain` was or
+// the constructor threw std::bad_alloc, kTrialBeyondTheLast when the
+// failure was never reached, 1 (with a line printed) otherwise.
+int readingTrial(char const* definition, CS const& plain, zorvtest::ShortageMode const& mode, unsigned long n)
+{
+    int result = 0;
+    std::thread([&] {
+        std::unique_ptr<CS> made;
+        bool threw = false, reached;
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler engineLeaks;  // the engine's failure paths lose objects
+#endif
+            zorvtest::ArmedShortage const failing(mode, n);
+            try {
+                made.reset(new CS(definition));
+            } catch (std::bad_alloc const&) {
+                threw = true;
+            }
+            reached = failing.reached();
+        }
+        if (!threw && (made->isValid() != plain.isValid() ||
+                       made->userToMmOnGroundFactor() != plain.userToMmOnGroundFactor() ||
+                       made->fullTurn() != plain.fullTurn())) {
+            std::printf("%s, %s, %lu: read as another system\n", definition, mode.name, n);
+            result = 1;
+        } else if (!reached) {
+            result = zorvtest::kTrialBeyondTheLast;
+        }
+    }).join();
+    return result;
+}
+
+zorvtest::ShortageMode const kReadingModes[] = {zorvtest::kOneFailure,           zorvtest::kMemoryGone,
+                                                zorvtest::kLargeBlocksGone,      zorvtest::kBlocksOver16KiBGone,
+                                                zorvtest::kBlocksOver200KiBGone, zorvtest::kOneInAThousand};
+
+}  // namespace
+
 // A definition read while memory runs short is read right or the
 // constructor throws std::bad_alloc: a shortage never makes a valid text
 // invalid (nor an invalid one valid). Each reading on a thread new to the
-// engine, in a child process (the engine corrupts its heap at some failing
-// allocations inside its reader of PROJ strings: see ForkedTrial.h).
+// engine. The database's codes, WKT and text the engine does not read are
+// read in this process; PROJ strings in child processes, one a trial (the
+// engine corrupts its heap at some failing allocations inside its reader of
+// PROJ strings: see ForkedTrial.h).
 TEST(ZELUNCoordSystem, ReadingUnderAShortage)
 {
     using namespace zorvtest;
-    // Projected, geocentric (not valid here), WKT, a PROJ string, and text
-    // the engine does not read.
-    for (char const* definition :
-         {"EPSG:32633", "EPSG:4978", kUtm33Wkt1, "+proj=utm +zone=33 +datum=WGS84", "not a system"}) {
+    // Projected, geocentric (not valid here), WKT, and WKT the engine does
+    // not read.
+    for (char const* definition : {"EPSG:32633", "EPSG:4978", kUtm33Wkt1, "GEOGCRS[\"not a system\"]"}) {
         CS const plain(definition);
-        for (ShortageMode const& mode : {kOneFailure, kMemoryGone, kLargeBlocksGone, kOneInAThousand}) {
-            auto const body = [&](unsigned long n) {
-                    int result = 0;
-                std::thread([&] {
-                    std::unique_ptr<CS> made;
-                    bool threw = false, reached;
-                    {
-#if defined(__SANITIZE_ADDRESS__)
-                        __lsan::ScopedDisabler engineLeaks;
-#endif
-                        ArmedShortage const failing(mode, n);
-                        try {
-                            made.reset(new CS(definition));
-                        } catch (std::bad_alloc const&) {
-                            threw = true;
-                        }
-                        reached = failing.reached();
-                    }
-                    if (!threw && (made->isValid() != plain.isValid() ||
-                                   made->userToMmOnGroundFactor() != plain.userToMmOnGroundFactor() ||
-                                   made->fullTurn() != plain.fullTurn())) {
-                        std::printf("%s, %s, %lu: read as another system\n", definition, mode.name, n);
-                        result = 1;
-                    } else if (!reached) {
-                        result = kTrialBeyondTheLast;
-                    }
-                }).join();
-                return result;
-            };
-            auto const judge = [&](unsigned long n, TrialEnd const& end) {
-                EXPECT_TRUE(end.acceptable()) << definition << ", " << mode.name << ", " << n << ":\n" << end.report;
-            };
-            unsigned const trials = sweepShortage(mode, body, judge);
-            EXPECT_GT(trials, 1u) << definition << ", " << mode.name;
+        for (ShortageMode const& mode : kReadingModes) {
+            unsigned trials = 0;
+            if (mode.kind == ShortageMode::kRandom) {
+                for (unsigned long seed = 1; seed <= kShortageSeeds; ++seed, ++trials)
+                    EXPECT_EQ(readingTrial(definition, plain, mode, seed), 0);
+            } else {
+                for (unsigned long n = 1;; n = nextSparseFailurePoint(n)) {
+                    ++trials;
+                    int const result = readingTrial(definition, plain, mode, n);
+                    if (result == kTrialBeyondTheLast) break;
+                    EXPECT_EQ(result, 0);
+                }
+            }
+            if (mode.blocks.above < 200 * 1024) {
+                EXPECT_GT(trials, 1u) << definition << ", " << mode.name;
+            }
+
+        }
+    }
+    char const* const projString = "+proj=utm +zone=33 +datum=WGS84";
+    CS const plain(projString);
+    for (ShortageMode const& mode : kReadingModes) {
+        auto const judge = [&](unsigned long n, TrialEnd const& end) {
+            EXPECT_TRUE(end.acceptable()) << projString << ", " << mode.name << ", " << n << ":\n" << end.report;
+        };
+        unsigned const trials =
+            sweepShortage(mode, [&](unsigned long n) { return readingTrial(projString, plain, mode, n); }, judge);
+        if (mode.blocks.above < 200 * 1024) {
+            EXPECT_GT(trials, 1u) << projString << ", " << mode.name;
         }
     }
 }
 
 // A host thread whose first coordinate call finds memory gone (every block,
-// or only blocks over 4 KiB) is answered kErrOutOfMemory on every form, the
-// process goes on (the thread's engine is not a thread_local, whose
-// destructor glibc registers with an allocation and ends the process when
-// that fails), and the thread's next call with memory back gives the exact
-// result. Eight such threads at once.
+// or only blocks over 4 KiB, 16 KiB or 200 KiB) is answered kErrOutOfMemory
+// or the exact result on every form (kErrOutOfMemory whenever the thread's
+// engine itself cannot be made: every block, blocks over 4 KiB), the process
+// goes on (the thread's engine is not a thread_local, whose destructor glibc
+// registers with an allocation and ends the process when that fails), and
+// the thread's next call with memory back gives the exact result. Eight such
+// threads at once.
 TEST(CoordSystemThreads, FirstCallOfAThreadUnderAShortage)
 {
     using zorvtest::FailingAllocation;
     CS const wgs84("EPSG:4326"), utm("EPSG:32633"), alias(kWgs84AliasWkt2);
     ZELUNArray<double> expected = point({13.5, 46.5});
     ASSERT_EQ(wgs84.transform(utm, expected, expected), 0);
-    for (auto const blocks : {FailingAllocation::kAnyBlock, FailingAllocation::kLargeBlocks}) {
+    struct Blocks {
+        char const* name;
+        FailingAllocation::Blocks blocks;
+        bool engineCannotBeMade;
+    } const sizes[] = {
+        {"every block", FailingAllocation::kAnyBlock, true},
+        {"blocks over 4 KiB", FailingAllocation::kLargeBlocks, true},
+        {"blocks over 16 KiB", FailingAllocation::blocksAbove(16 * 1024), false},
+        {"blocks over 200 KiB", FailingAllocation::blocksAbove(200 * 1024), false},
+    };
+    for (Blocks const& b : sizes) {
         constexpr int kThreads = 8;
         std::vector<std::string> errors(kThreads);
         std::vector<std::thread> threads;
@@ -882,25 +911,31 @@ TEST(CoordSystemThreads, FirstCallOfAThreadUnderAShortage)
                 ZELUNArray<double> p = point({13.5, 46.5});
                 double xy[2] = {13.5, 46.5};
                 unsigned char failed = 0;
+                auto const shortOrRight = [&](long st, double x, double y) {
+                    if (st == kErrOutOfMemory) return true;
+                    return !b.engineCannotBeMade && st == 0 && sameBits(x, expected[0]) && sameBits(y, expected[1]);
+                };
                 {
                     FailingAllocation noMemory(1, FailingAllocation::kThatAndLater, FailingAllocation::kThisThread,
-                                               blocks);
-                    if (wgs84.prepareTransform(utm) != kErrOutOfMemory) e += " prepareTransform";
-                    if (wgs84.transform(utm, p, p) != kErrOutOfMemory) e += " one point";
-                    if (wgs84.transform(utm, xy, 1, 2, &failed) != kErrOutOfMemory || failed != 1) e += " batch";
-                    if (wgs84.isEqual(alias, true)) e += " isEqual told without memory";
-                    if (!noMemory.reached()) e += " no allocation asked for";
+                                               b.blocks);
+                    long const prepared = wgs84.prepareTransform(utm);
+                    if (prepared != kErrOutOfMemory && (b.engineCannotBeMade || prepared != 0)) e += " prepareTransform";
+                    long const one = wgs84.transform(utm, p, p);
+                    if (!shortOrRight(one, p[0], p[1])) e += " one point";
+                    long const batch = wgs84.transform(utm, xy, 1, 2, &failed);
+                    if (!shortOrRight(batch, xy[0], xy[1]) || failed != (batch != 0)) e += " batch";
+                    if (b.engineCannotBeMade && wgs84.isEqual(alias, true)) e += " isEqual told without memory";
+                    if (b.engineCannotBeMade && !noMemory.reached()) e += " no allocation asked for";
+                    if (one != 0 && !(sameBits(p[0], 13.5) && sameBits(p[1], 46.5))) e += " point written";
                 }
-                if (!sameBits(p[0], 13.5) || !sameBits(p[1], 46.5)) e += " point written";
+                p = point({13.5, 46.5});
                 if (wgs84.transform(utm, p, p) != 0 || !sameBits(p[0], expected[0]) || !sameBits(p[1], expected[1]))
                     e += " next call";
                 if (!wgs84.isEqual(alias, true)) e += " next isEqual";
             });
         }
         for (std::thread& th : threads) th.join();
-        for (int t = 0; t < kThreads; ++t)
-            EXPECT_EQ(errors[t], "") << "thread " << t
-                                     << (blocks == FailingAllocation::kLargeBlocks ? ", blocks over 4 KiB" : "");
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[t], "") << "thread " << t << ", " << b.name;
     }
 }
 

@@ -171,7 +171,8 @@ TEST(ZELUNCover, TransformTo)
 }
 
 // A cover carried into another system while memory fails (one allocation,
-// all from one on, only large blocks, one in a thousand) gives its bounds or
+// all from one on, only blocks over 4 KiB, 16 KiB or 200 KiB, one in a
+// thousand) gives its bounds or
 // kErrOutOfMemory (never a failed or refused transformation), and the next
 // call the bounds of a call that never failed. Each trial runs on a thread
 // new to the engine, in a child process (the engine may end the process when
@@ -186,7 +187,8 @@ TEST(ZELUNCover, TransformToUnderAShortage)
         return c.getMinX() == expected.getMinX() && c.getMinY() == expected.getMinY() &&
                c.getMaxX() == expected.getMaxX() && c.getMaxY() == expected.getMaxY() && !c.isNull();
     };
-    for (ShortageMode const& mode : {kOneFailure, kMemoryGone, kLargeBlocksGone, kOneInAThousand}) {
+    for (ShortageMode const& mode :
+         {kOneFailure, kMemoryGone, kLargeBlocksGone, kBlocksOver16KiBGone, kBlocksOver200KiBGone, kOneInAThousand}) {
         auto const body = [&](unsigned long n) {
             int result = 0;
             std::thread([&] {
@@ -219,6 +221,10 @@ TEST(ZELUNCover, TransformToUnderAShortage)
             EXPECT_TRUE(end.acceptable()) << mode.name << ", " << n << ":\n" << end.report;
         };
         unsigned const trials = sweepShortage(mode, body, judge);
-        EXPECT_GT(trials, 1u) << mode.name;
+        // The engine asks for no block over 200 KiB here: that sweep ends at
+        // its first trial.
+        if (mode.blocks.above < 200 * 1024) {
+            EXPECT_GT(trials, 1u) << mode.name;
+        }
     }
 }

@@ -144,7 +144,7 @@ ZORV_UNINSTRUMENTED void realFree(void* p)
 thread_local unsigned long t_countdown = 0;  // 0: nothing armed
 thread_local bool t_reached = false;
 thread_local bool t_persistent = false;
-thread_local bool t_largeOnly = false;
+thread_local std::size_t t_above = 0;  // only requests above this size count (0: every one)
 thread_local bool t_inHook = false;  // the hook's own allocations never fail
 
 // The failure armed for other threads: a countdown, or random draws.
@@ -153,7 +153,7 @@ std::atomic<bool> g_random{false};
 std::atomic<unsigned long> g_countdown{0};
 std::atomic<bool> g_reached{false};
 std::atomic<bool> g_persistent{false};
-std::atomic<bool> g_largeOnly{false};
+std::atomic<std::size_t> g_above{0};
 std::atomic<bool> g_othersOnly{false};
 std::atomic<pthread_t> g_armingThread{};
 std::atomic<unsigned> g_oneIn{0};
@@ -173,7 +173,8 @@ ZORV_UNINSTRUMENTED std::uint64_t splitMix(std::uint64_t x)
 
 ZORV_UNINSTRUMENTED bool sharedFails(std::size_t n)
 {
-    if (g_largeOnly.load(std::memory_order_relaxed) && n <= FailingAllocation::kLargeBlockBytes) return false;
+    std::size_t const above = g_above.load(std::memory_order_relaxed);
+    if (above != 0 && n <= above) return false;
     if (g_othersOnly.load(std::memory_order_relaxed) &&
         pthread_equal(pthread_self(), g_armingThread.load(std::memory_order_relaxed)))
         return false;
@@ -217,7 +218,7 @@ ZORV_UNINSTRUMENTED bool failThisOne(std::size_t n) noexcept
 {
     if (t_inHook) return false;
     bool byThisThread = false;
-    if (t_countdown != 0 && (!t_largeOnly || n > FailingAllocation::kLargeBlockBytes)) {
+    if (t_countdown != 0 && (t_above == 0 || n > t_above)) {
         if (t_reached && t_persistent) {
             byThisThread = true;
         } else if (--t_countdown == 0) {
@@ -270,7 +271,7 @@ void armShared(bool random, FailingAllocation::Threads threads, FailingAllocatio
     __atomic_store_n(&g_armed, false, __ATOMIC_SEQ_CST);
     g_random.store(random);
     g_reached.store(false);
-    g_largeOnly.store(blocks == FailingAllocation::kLargeBlocks);
+    g_above.store(blocks.above);
     g_othersOnly.store(threads == FailingAllocation::kOtherThreads);
     g_armingThread.store(pthread_self());
     __atomic_store_n(&g_armed, true, __ATOMIC_RELEASE);
@@ -287,7 +288,7 @@ FailingAllocation::FailingAllocation(unsigned long n, Extent extent, Threads thr
     if (threads == kThisThread) {
         t_reached = false;
         t_persistent = persistent;
-        t_largeOnly = blocks == kLargeBlocks;
+        t_above = blocks.above;
         t_countdown = n;
     } else {
         g_persistent.store(persistent);

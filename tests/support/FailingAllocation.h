@@ -11,8 +11,7 @@ namespace zorvtest {
 // realloc return null. Every allocation of the process counts, the
 // library's and those of the engines it calls (PROJ, SQLite, GEOS, ICU,
 // libxml2, zlib) and of glibc itself. Optionally every later allocation
-// fails too (memory that has run out), only blocks over kLargeBlockBytes
-// count, and the allocations of other threads count (shared by those
+// fails too (memory that has run out), only blocks over a size count, and the allocations of other threads count (shared by those
 // threads; only one such failure is armed at a time). The replacements live
 // in the test program only (FailingAllocation.cpp), never in the library.
 class FailingAllocation {
@@ -22,9 +21,16 @@ public:
     // Whose allocations count: the arming thread's, every thread's, or
     // every thread's but the arming one's (the threads a call starts).
     enum Threads { kThisThread, kAnyThread, kOtherThreads };
-    // Which requests count: any, or only those over kLargeBlockBytes.
-    enum Blocks { kAnyBlock, kLargeBlocks };
-    static constexpr std::size_t kLargeBlockBytes = 4096;
+    // Which requests count: those of more than `above` bytes (0: every
+    // request).
+    struct Blocks {
+        std::size_t above;
+        constexpr bool operator==(Blocks other) const { return above == other.above; }
+        constexpr bool operator!=(Blocks other) const { return above != other.above; }
+    };
+    static constexpr Blocks kAnyBlock{0};
+    static constexpr Blocks kLargeBlocks{4096};
+    static constexpr Blocks blocksAbove(std::size_t bytes) { return Blocks{bytes}; }
 
     explicit FailingAllocation(unsigned long n, Extent extent = kOnlyThat, Threads threads = kThisThread,
                                Blocks blocks = kAnyBlock);

@@ -30,6 +30,16 @@ inline constexpr ShortageMode kMemoryGone{"memory gone from the n-th allocation 
 inline constexpr ShortageMode kLargeBlocksGone{"large blocks gone from the n-th on, on every thread",
                                                ShortageMode::kCountdown, FailingAllocation::kThatAndLater,
                                                FailingAllocation::kAnyThread, FailingAllocation::kLargeBlocks};
+// Blocks of other sizes gone, so that no sweep depends on one threshold:
+// above 16 KiB and above 200 KiB.
+inline constexpr ShortageMode kBlocksOver16KiBGone{"blocks over 16 KiB gone from the n-th on, on every thread",
+                                                   ShortageMode::kCountdown, FailingAllocation::kThatAndLater,
+                                                   FailingAllocation::kAnyThread,
+                                                   FailingAllocation::blocksAbove(16 * 1024)};
+inline constexpr ShortageMode kBlocksOver200KiBGone{"blocks over 200 KiB gone from the n-th on, on every thread",
+                                                    ShortageMode::kCountdown, FailingAllocation::kThatAndLater,
+                                                    FailingAllocation::kAnyThread,
+                                                    FailingAllocation::blocksAbove(200 * 1024)};
 inline constexpr ShortageMode kOneInAThousand{"one allocation in a thousand on every thread", ShortageMode::kRandom,
                                               FailingAllocation::kOnlyThat, FailingAllocation::kAnyThread,
                                               FailingAllocation::kAnyBlock};

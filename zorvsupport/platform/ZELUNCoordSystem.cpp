@@ -1,5 +1,6 @@
 #include "zorvsupport/platform/ZELUNCoordSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -8,10 +9,12 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <proj.h>
 
 #include "zorvsupport/StatusCodes.h"
+#include "zorvsupport/platform/EngineFiles.h"
 #include "zorvsupport/platform/MemoryProbe.h"
 #include "zorvsupport/platform/ThreadSlot.h"
 #include "zorvsupport/platform/Utf8Safe.h"
@@ -42,10 +45,11 @@ struct PjDeleter {
 };
 using PjPtr = std::unique_ptr<PJ, PjDeleter>;
 
-// Asked after a failure that the engine does not explain, and before every
-// step that the engine (PROJ 9.1) does not survive when memory stays short
-// inside it (std::terminate from a noexcept function, a failed assertion, a
-// null object used): none is begun while memory is short.
+// The probe of memory (MemoryProbe.h): asked after a failure that the
+// engine does not explain, and before every step that the engine (PROJ 9.1)
+// does not survive when memory stays short inside it (std::terminate from a
+// noexcept function, a failed assertion, a null object used), so that none
+// is begun while blocks of the probed sizes cannot be had.
 bool memoryAvailable()
 {
     return ZELUNMemory::available();
@@ -56,79 +60,72 @@ std::atomic<std::uint64_t> g_nextSerial{1};
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr int kBoundsDensify = 21;
 constexpr std::size_t kCachedPairs = 64;
+// Points converted by one engine call of the array form; their inputs are
+// kept for a second conversion when the first one touched files.
+constexpr std::size_t kChunkPoints = 1024;
 
-// What the engine said on this thread since the last reset. The engine's
-// contexts log every message here (at debug level, where PROJ 9.1 reports
-// a failed allocation, SQLite running out of memory, a file it could not
-// open and a conversion that moved on to another candidate operation). The
-// judgement is made as the messages arrive, into fixed storage: nothing is
-// allocated here.
+bool identifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// After "<function>: " at p (a name of the engine's functions), or null.
+char const* afterFunctionName(char const* p)
+{
+    if (!identifierChar(*p) || (*p >= '0' && *p <= '9')) return nullptr;
+    while (identifierChar(*p)) ++p;
+    return p[0] == ':' && p[1] == ' ' ? p + 2 : nullptr;
+}
+
+// After the engine's wrapper of a failure to build an object of its
+// database, "cannot build <kind> <code>: " (kind and code are the
+// database's, without a colon), or null.
+char const* afterBuildWrapper(char const* p)
+{
+    static char const kCannotBuild[] = "cannot build ";
+    if (std::strncmp(p, kCannotBuild, sizeof kCannotBuild - 1) != 0) return nullptr;
+    char const* const colon = std::strchr(p + sizeof kCannotBuild - 1, ':');
+    return colon && colon[1] == ' ' ? colon + 2 : nullptr;
+}
+
+// Whether a message is, whole, one of the engine's own reports of a
+// shortage: its C interface's report of a caught exception,
+// "<function>: <failure>", where the failure, inside any of the engine's
+// wrappers ("<function>: ", "cannot build <kind> <code>: "), is
+// "std::bad_alloc" or its database's "SQLite error on <statement>: out of
+// memory" (SQLITE_NOMEM). Texts a host gives (paths, grid names,
+// definitions) appear in other messages, or inside the statement, and make
+// no whole message of this form.
+bool shortageReport(char const* message)
+{
+    char const* p = afterFunctionName(message);
+    if (!p) return false;
+    for (char const* next; (next = afterFunctionName(p)) || (next = afterBuildWrapper(p));) p = next;
+    if (std::strcmp(p, "std::bad_alloc") == 0) return true;
+    static char const kDatabase[] = "SQLite error on ";
+    static char const kNoMemory[] = ": out of memory";
+    std::size_t const n = std::strlen(p);
+    return std::strncmp(p, kDatabase, sizeof kDatabase - 1) == 0 && n >= sizeof kDatabase - 1 + sizeof kNoMemory - 1 &&
+           std::strcmp(p + n - (sizeof kNoMemory - 1), kNoMemory) == 0;
+}
+
+// Whether the engine reported a shortage since the last reset. The context
+// logs to it at the error level while it reads definitions and its database
+// (where the engine reports its caught std::bad_alloc and its database's
+// failures), and not at all while it converts points. Nothing is allocated
+// here.
 class EngineLog {
 public:
-    // Reads, in the thread's own context, the engine's texts of the errors
-    // that belong to a point itself (PROJ_ERR_COORD_TRANSFM and its
-    // sub-codes): a candidate that fails a point with one of them leaves it
-    // to the next by the engine's own choice.
-    void readPointErrors(PJ_CONTEXT* context)
-    {
-        for (int i = 0; i < kPointErrors; ++i) {
-            char const* text = proj_context_errno_string(context, PROJ_ERR_COORD_TRANSFM + i);
-            copyText(m_pointErrors[i], text ? text : "");
-        }
-    }
-
-    void reset()
-    {
-        m_shortage = m_failedRetry = m_missingFile = false;
-        m_previous[0] = '\0';
-    }
-    // A message spoke of memory running out.
+    void reset() { m_shortage = false; }
     bool shortage() const { return m_shortage; }
-    // A conversion moved on to another candidate after a failure that is
-    // not the point's own (a grid that could not be read, memory).
-    bool failedRetry() const { return m_failedRetry; }
-    // A grid or other file could not be found or read.
-    bool missingFile() const { return m_missingFile; }
 
     static void receive(void* self, int, char const* message) noexcept
     {
-        if (self && message) static_cast<EngineLog*>(self)->take(message);
+        if (self && message && shortageReport(message)) static_cast<EngineLog*>(self)->m_shortage = true;
     }
 
 private:
-    static constexpr int kPointErrors = 6;
-    static constexpr std::size_t kTextRoom = 128;
-
-    static void copyText(char (&to)[kTextRoom], char const* from)
-    {
-        std::size_t n = 0;
-        for (; from[n] && n + 1 < kTextRoom; ++n) to[n] = from[n];
-        to[n] = '\0';
-    }
-
-    bool pointError(char const* text) const
-    {
-        for (auto const& e : m_pointErrors)
-            if (e[0] && std::strcmp(e, text) == 0) return true;
-        return false;
-    }
-
-    void take(char const* message)
-    {
-        if (std::strstr(message, "memory") || std::strstr(message, "bad_alloc")) m_shortage = true;
-        if (std::strstr(message, "File not found") || std::strstr(message, "could not find required grid"))
-            m_missingFile = true;
-        // The engine logs the failed candidate's error text, then this.
-        if (std::strstr(message, "Attempting a retry with another operation") && !pointError(m_previous))
-            m_failedRetry = true;
-        copyText(m_previous, message);
-    }
-
     bool m_shortage = false;
-    bool m_failedRetry = false;
-    bool m_missingFile = false;
-    char m_previous[kTextRoom] = {};
-    char m_pointErrors[kPointErrors][kTextRoom] = {};
 };
 
 // What an attempt to make a pair's engine objects came to.
@@ -158,24 +155,40 @@ struct Pair {
     PjPtr sourceCrs;
     PjPtr targetCrs;
     PjPtr operation;  // normalised: x east, y north at both ends
+    // The context the operation was made in when it is not the thread's
+    // own (made with files taken as absent): destroyed after it.
+    PJ_CONTEXT* ownContext = nullptr;
     signed char identical = -1;     // converts as the identity; -1 not decided yet
     signed char equivalent = -1;    // the database's equivalence; -1 not asked yet
     signed char operationMade = 0;  // 0 not decided yet, 1 made, -1 refused
+    signed char candidates = -1;    // whether the engine lists any operation; -1 not asked yet
+
+    // Forgets the operation (made or refused), and nothing else the engine
+    // answered.
+    void dropOperation()
+    {
+        operation.reset();
+        if (ownContext) proj_context_destroy(ownContext);
+        ownContext = nullptr;
+        operationMade = 0;
+    }
 
     void reset()
     {
-        operation.reset();
+        dropOperation();
         targetCrs.reset();
         sourceCrs.reset();
         source = target = lastUse = 0;
         identical = equivalent = -1;
         operationMade = 0;
+        candidates = -1;
     }
 };
 
-// The engine state of one thread: its context, the log its context writes
-// to, and the cache of objects made in it (destroyed first). Objects never
-// cross threads. Kept in a ThreadSlot, made at the thread's first use.
+// The engine state of one thread: its context, the log and the files its
+// context goes through, and the cache of objects made in it (destroyed
+// first). Objects never cross threads. Kept in a ThreadSlot, made at the
+// thread's first use.
 class ThreadEngine {
 public:
     ThreadEngine() { context(); }
@@ -188,13 +201,33 @@ public:
     // be made now.
     PJ_CONTEXT* context();
     EngineLog& log() { return m_log; }
+    EngineFiles& files() { return m_files; }
+
+    // The engine logs to the library while it reads (definitions, its
+    // database): there a shortage is reported as a message; `listen` starts
+    // such a step with the log reset. While it converts points it logs
+    // nothing, so that no message is made for a point without an image.
+    void listen()
+    {
+        m_log.reset();
+        m_called = true;
+        m_listening = true;
+        proj_log_level(m_context, PJ_LOG_ERROR);
+    }
+    void quiet()
+    {
+        if (!m_listening) return;
+        m_listening = false;
+        proj_log_level(m_context, PJ_LOG_NONE);
+    }
 
     // Drops every object made on this thread and the context: after a
-    // conversion that the engine cut short, neither is trusted again.
+    // shortage while the context read its database, what it keeps of those
+    // reads is not trusted again.
     void restart();
-    // Whether the engine was called since the last resetCalls(); an answer
-    // of kResource after a call means the context may keep what it read
-    // while memory ran short.
+    // Whether the engine read on this thread since the last resetCalls(); an
+    // answer of kResource after such a call means the context may keep what
+    // it read while memory ran short.
     void resetCalls() { m_called = false; }
     bool called() const { return m_called; }
 
@@ -211,31 +244,58 @@ public:
     // Decides what is still undecided of the pair: whether the systems are
     // one, else its operation. Keeps only the engine's answers.
     Outcome resolve(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target);
+    // Makes the pair's operation as the engine makes it with the given files
+    // absent, in a context of its own (the thread's context remembers which
+    // grids it found): kMade, kIdentical, kResource or kUnknown.
+    Outcome resolveWithout(Pair& p, std::vector<std::string> files);
 
     // The definition read as a CRS, or null.
     PjPtr parse(std::string const& definition) const;
+    // A context set up as the thread's own is; null when it cannot be made.
+    PJ_CONTEXT* newContext();
+
+    // Room for the inputs of kChunkPoints points and for a second conversion
+    // of them.
+    double* kept() { return m_scratch.data(); }
+    double* again() { return m_scratch.data() + 2 * kChunkPoints; }
 
 private:
     // Reads both systems of the pair; false when memory ran short.
     bool read(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target);
-    bool equivalentWithoutDatabase(Pair const& p) const;
     Outcome resolveOperation(Pair& p);
-    // One attempt at the operation; kMade, kIdentical (the operation does
-    // nothing), kResource, or kUnknown with `lasting` telling whether the
-    // engine rejected the operation's steps as defined.
+    // The operation made: kMade, kIdentical (the operation does nothing),
+    // kResource, or kUnknown with `lasting` telling whether the engine
+    // rejected the operation's steps as defined. A grid that fails to load
+    // in the operation's test conversion, with memory there, is tried once
+    // more, then taken as absent (see makeOnce).
     Outcome makeOperation(Pair& p, bool& lasting);
-    // Whether the engine finds no candidate operation at all for the pair,
-    // missing grids counted as there.
-    bool noneExists(Pair const& p);
-    // Whether a made operation runs forward (see the definition).
-    static bool runsForward(PJ* operation);
+    // One search for the operation, in the thread's context, or, with
+    // `absent` given, in a context of its own in which those files are
+    // absent (the thread's context remembers which grids it found).
+    // `gridFailed` tells that a grid of the operation failed to load in its
+    // test conversion: nothing is kept then.
+    Outcome makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::vector<std::string> const* absent);
+    // Whether the engine lists no candidate operation at all for the pair,
+    // missing grids counted as there; -1 when it cannot be told now.
+    int noneExists(Pair const& p);
+    // How a made operation's test conversion went (see the definition).
+    enum class TestRun { kRuns, kCannotRun, kGridFailed };
+    TestRun testRun(PJ* operation);
 
     PJ_CONTEXT* m_context = nullptr;
     EngineLog m_log;
+    EngineFiles m_files;
+    // While set, the files that failed to load in test conversions are
+    // kept in m_failedFiles.
+    bool m_recordTests = false;
+    bool m_failedFilesLost = false;
+    std::vector<std::string> m_failedFiles;
     bool m_called = false;
+    bool m_listening = false;  // the context logs to m_log
     std::array<Pair, kCachedPairs> m_pairs;
     Pair* m_last = nullptr;
     std::uint64_t m_clock = 0;
+    std::array<double, 4 * kChunkPoints> m_scratch;
 };
 
 ZELUNThread::ThreadSlot<ThreadEngine> g_engines;
@@ -246,19 +306,38 @@ ThreadEngine* engine()
     return g_engines.get();
 }
 
+PJ_CONTEXT* ThreadEngine::newContext()
+{
+    PJ_CONTEXT* const ctx = proj_context_create();
+    if (!ctx) return nullptr;
+    // Offline whatever the environment asks for; the files go through the
+    // library; messages come to the log (only while the engine reads),
+    // never to the host's output.
+    proj_log_func(ctx, &m_log, EngineLog::receive);
+    proj_log_level(ctx, PJ_LOG_NONE);
+    proj_context_set_enable_network(ctx, 0);
+    if (!m_files.attach(ctx)) {
+        proj_context_destroy(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
 PJ_CONTEXT* ThreadEngine::context()
 {
-    if (m_context) return m_context;
-    m_context = proj_context_create();
-    if (m_context) {
-        m_log.readPointErrors(m_context);
-        // Offline whatever the environment asks for; every message comes to
-        // the log, never to the host's output.
-        proj_log_func(m_context, &m_log, EngineLog::receive);
-        proj_log_level(m_context, PJ_LOG_DEBUG);
-        proj_context_set_enable_network(m_context, 0);
+    if (!m_context) {
+        m_context = newContext();
+        m_listening = false;
     }
     return m_context;
+}
+
+Outcome ThreadEngine::resolveWithout(Pair& p, std::vector<std::string> files)
+{
+    bool lasting = false, gridFailed = false;
+    Outcome const o = makeOnce(p, lasting, gridFailed, &files);
+    if (!gridFailed) return o;
+    return memoryAvailable() ? Outcome::kUnknown : Outcome::kResource;
 }
 
 void ThreadEngine::restart()
@@ -313,8 +392,7 @@ bool ThreadEngine::read(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoo
     // failure of the moment, not an answer.
     if (p.sourceCrs && p.targetCrs) return true;
     if (!memoryAvailable()) return false;
-    m_log.reset();
-    m_called = true;
+    listen();
     if (!p.sourceCrs) p.sourceCrs = parse(source.utf8);
     if (!p.targetCrs) p.targetCrs = parse(target.utf8);
     if (!m_log.shortage()) return p.sourceCrs && p.targetCrs;
@@ -322,17 +400,6 @@ bool ThreadEngine::read(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoo
     p.sourceCrs.reset();
     p.targetCrs.reset();
     return false;
-}
-
-bool ThreadEngine::equivalentWithoutDatabase(Pair const& p) const
-{
-    // A comparison cut short by a failed allocation answers "not
-    // equivalent", so that answer is asked twice.
-    auto const ask = [&] {
-        return proj_is_equivalent_to(p.sourceCrs.get(), p.targetCrs.get(),
-                                     PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
-    };
-    return ask() || ask();
 }
 
 int ThreadEngine::identical(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target)
@@ -343,10 +410,11 @@ int ThreadEngine::identical(Pair& p, ZELUNCoordSystem::State const& source, ZELU
         if (!read(p, source, target)) return -1;
         // Compared without the database, which the engine consults inside
         // functions that end the process when memory runs out there. Systems
-        // that differ only by the database's aliases are found one once
-        // their operation is made: it does nothing.
-        if (equivalentWithoutDatabase(p)) return p.identical = 1;
-        if (!memoryAvailable()) return -1;
+        // that differ only by the database's aliases, or a comparison that a
+        // failed allocation cut short (it answers "not equivalent"), are
+        // found one once their operation is made: it does nothing.
+        if (proj_is_equivalent_to(p.sourceCrs.get(), p.targetCrs.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+            return p.identical = 1;
         return p.identical = 0;
     } catch (std::bad_alloc const&) {
         return -1;
@@ -359,17 +427,19 @@ int ThreadEngine::equivalent(Pair& p, ZELUNCoordSystem::State const& source, ZEL
     if (source.utf8 == target.utf8) return p.equivalent = 1;
     try {
         if (!read(p, source, target)) return -1;
-        if (equivalentWithoutDatabase(p)) return p.equivalent = 1;
+        if (proj_is_equivalent_to(p.sourceCrs.get(), p.targetCrs.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+            return p.equivalent = 1;
         // The database resolves aliases of datums and other names. The
         // engine asks it inside a noexcept function, which ends the process
         // when an allocation fails there: it is asked only while memory is
         // at hand, and its answer is kept.
         if (!memoryAvailable()) return -1;
-        m_log.reset();
-        m_called = true;
+        listen();
         bool const same = proj_is_equivalent_to_with_ctx(m_context, p.sourceCrs.get(), p.targetCrs.get(),
                                                          PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
-        if (m_log.shortage() || !memoryAvailable()) return -1;
+        // "Not equivalent" is also the engine's answer to a comparison it
+        // could not finish: it is taken only with memory there after it.
+        if (m_log.shortage() || (!same && !memoryAvailable())) return -1;
         return p.equivalent = same ? 1 : 0;
     } catch (std::bad_alloc const&) {
         return -1;
@@ -399,50 +469,137 @@ Outcome ThreadEngine::resolveOperation(Pair& p)
         return Outcome::kRefused;
     }
     bool lasting = false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Outcome const o = makeOperation(p, lasting);
-        if (o != Outcome::kUnknown) return o;
-    }
-    // Two attempts with memory at hand made nothing that runs.
+    Outcome const o = makeOperation(p, lasting);
+    if (o != Outcome::kUnknown) return o;
+    // No operation that runs, and no sign of a shortage from the engine: a
+    // refusal, unless memory is short now.
     if (!memoryAvailable()) return Outcome::kResource;
-    if (lasting || noneExists(p)) {
+    if (!lasting) {
+        // Whether the engine lists candidates at all is asked once per pair.
+        if (p.candidates < 0) {
+            int const none = noneExists(p);
+            if (none < 0) return Outcome::kResource;
+            p.candidates = none ? 0 : 1;
+        }
+        lasting = p.candidates == 0;
+    }
+    if (lasting) {
         p.operationMade = -1;
         return Outcome::kRefused;
     }
     return Outcome::kUnknown;
 }
 
+// Whether an error number of the engine tells a failure inside it rather
+// than an answer about the systems: its "other" class (PROJ_ERR_OTHER and
+// its sub-codes, which its C layer also sets when an allocation fails), and
+// the bare PROJ_ERR_INVALID_OP without a sub-code, which it sets only when
+// it cannot allocate an operation's pipeline (an answer about a definition
+// always carries a sub-code: PROJ_ERR_INVALID_OP_WRONG_SYNTAX and the like).
+bool engineFailure(int error)
+{
+    return (error & PROJ_ERR_OTHER) != 0 || error == PROJ_ERR_INVALID_OP;
+}
+
 Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
 {
+    // A grid that failed to load while memory is there may have failed for
+    // a moment: the operation is made once more, with the files the test
+    // conversion failed to load recorded. Failing again, the grid cannot be
+    // loaded: the operation is made as the engine makes it with those files
+    // absent.
+    std::vector<std::string> failed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool gridFailed = false;
+        m_recordTests = attempt == 1;
+        m_failedFilesLost = false;
+        m_failedFiles.clear();
+        Outcome const o = makeOnce(p, lasting, gridFailed, attempt == 2 ? &failed : nullptr);
+        m_recordTests = false;
+        failed = std::move(m_failedFiles);
+        if (!gridFailed) return o;
+        if (!memoryAvailable() || m_failedFilesLost) return Outcome::kResource;
+    }
+    // Without those files the operation still needs a grid it cannot load:
+    // no operation now, as with the file absent.
     lasting = false;
+    return Outcome::kUnknown;
+}
+
+Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::vector<std::string> const* absent)
+{
+    lasting = false;
+    gridFailed = false;
     if (!memoryAvailable()) return Outcome::kResource;
-    m_log.reset();
-    m_called = true;
+    PJ_CONTEXT* own = nullptr;
+    if (absent) {
+        own = newContext();
+        if (!own) return Outcome::kResource;
+        quiet();  // both contexts silent: the flag holds for either
+        std::swap(m_context, own);
+        m_files.refuse(*absent);
+    }
+    // Back to the thread's context, whatever happens; the operation keeps
+    // the context it was made in.
+    struct Restore {
+        ThreadEngine& e;
+        PJ_CONTEXT*& own;
+        Pair& p;
+        ~Restore()
+        {
+            if (!own) return;
+            e.m_files.refuseNone();
+            e.quiet();
+            std::swap(e.m_context, own);
+            if (p.operation && !p.ownContext)
+                p.ownContext = own;
+            else
+                proj_context_destroy(own);
+        }
+    } const restore{*this, own, p};
+
+    listen();
     proj_errno_reset(p.sourceCrs.get());  // the context's error number
     PjPtr raw(proj_create_crs_to_crs_from_pj(m_context, p.sourceCrs.get(), p.targetCrs.get(), nullptr, nullptr));
     int const error = proj_context_errno(m_context);
     // A search that ran short of memory may have lost candidates without
-    // failing: what it made is not the pair's operation.
-    if (m_log.shortage()) return Outcome::kResource;
+    // failing: what it made is not the pair's operation. For two valid
+    // systems of one body the engine answers "no operation" without an
+    // error number; an error of its "other" class means that it failed
+    // inside (a failed allocation its C layer caught, or a database read
+    // that a shortage emptied), as does a report of misuse of its
+    // interface, which is given only valid objects here. Either way the
+    // candidates it made may lack one.
+    if (m_log.shortage() || engineFailure(error)) return Outcome::kResource;
     if (!raw) return Outcome::kUnknown;
-    if (!runsForward(raw.get())) {
-        // A step the engine rejected as defined (PROJ_ERR_INVALID_OP_*), as
-        // for an output system without an inverse; but not a grid file it
-        // could not find or read, nor a step lost to memory (PROJ_ERR_OTHER
-        // or nothing).
-        lasting = error >= PROJ_ERR_INVALID_OP && error < PROJ_ERR_COORD_TRANSFM &&
-                  error != PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID && !m_log.missingFile() &&
-                  !m_log.shortage();
-        return m_log.shortage() ? Outcome::kResource : Outcome::kUnknown;
+    switch (testRun(raw.get())) {
+    case TestRun::kRuns: break;
+    case TestRun::kGridFailed: gridFailed = true; return Outcome::kUnknown;
+    case TestRun::kCannotRun:
+        // The engine answers an operation it cannot run with the reason: a
+        // step it rejects as defined (PROJ_ERR_INVALID_OP_*: an output
+        // system without an inverse), lasting; or a grid file it cannot
+        // find or read, for now. An operation without steps and without a
+        // reason is one whose steps it lost while making them.
+        if (error <= PROJ_ERR_INVALID_OP || error >= PROJ_ERR_COORD_TRANSFM) return Outcome::kResource;
+        lasting = error != PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID;
+        return Outcome::kUnknown;
     }
     // Normalised only once it runs: the engine uses a null object when it
     // cannot normalise an operation without steps.
     if (!memoryAvailable()) return Outcome::kResource;
+    listen();
+    proj_errno_reset(raw.get());
     PjPtr op(proj_normalize_for_visualization(m_context, raw.get()));
-    bool const runs = op && runsForward(op.get());
-    if (m_log.shortage() || m_log.failedRetry()) return Outcome::kResource;
-    // Steps lost while normalising leave an operation that cannot run.
-    if (!runs) return Outcome::kUnknown;
+    if (m_log.shortage() || engineFailure(proj_context_errno(m_context))) return Outcome::kResource;
+    // Normalising swaps axes and keeps the steps: an operation that ran
+    // before and does not now lost steps to a failure of the moment.
+    if (!op) return Outcome::kResource;
+    switch (testRun(op.get())) {
+    case TestRun::kRuns: break;
+    case TestRun::kGridFailed: gridFailed = true; return Outcome::kUnknown;
+    case TestRun::kCannotRun: return Outcome::kResource;
+    }
     // Systems the database finds one (datum aliases) convert through an
     // operation that does nothing: the identity, bit for bit.
     PJ_PROJ_INFO const info = proj_pj_info(op.get());
@@ -455,96 +612,192 @@ Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
     return Outcome::kMade;
 }
 
-// When the engine runs out of memory while it writes an operation's steps,
-// it may still hand out the operation, without steps: every forward call
-// then fails with PROJ_ERR_OTHER_NO_INVERSE_OP, whatever the point. An
-// output system without an inverse gives the same.
-bool ThreadEngine::runsForward(PJ* operation)
+// A made operation converts the point (0, 0) once, as the test of whether
+// it runs at all:
+// - kCannotRun: it fails with PROJ_ERR_OTHER_NO_INVERSE_OP, as an
+//   operation does when the engine ran out of memory while writing its
+//   steps and handed it out without them, or when its output system has no
+//   inverse (whatever the point);
+// - kGridFailed: a grid it needs failed to load in the conversion, which
+//   the engine tells by PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID, or
+//   only by giving another result the next time (it loads grids at the
+//   first conversion that needs them, and a candidate that failed to load
+//   one converts through the next, then without the grid): a conversion
+//   that touched files is run twice;
+// - kRuns otherwise.
+ThreadEngine::TestRun ThreadEngine::testRun(PJ* operation)
 {
-    proj_errno_reset(operation);
-    PJ_COORD c;
-    c.v[0] = c.v[1] = c.v[2] = 0.0;
-    c.v[3] = HUGE_VAL;
-    proj_trans(operation, PJ_FWD, c);
-    bool const runs = proj_errno(operation) != PROJ_ERR_OTHER_NO_INVERSE_OP;
-    proj_errno_reset(operation);
-    return runs;
+    quiet();
+    if (m_recordTests) m_files.startRecording();
+    std::uint64_t const before = m_files.activity();
+    auto const run = [operation](int& error) {
+        PJ_COORD c;
+        c.v[0] = c.v[1] = c.v[2] = 0.0;
+        c.v[3] = HUGE_VAL;
+        proj_errno_reset(operation);
+        c = proj_trans(operation, PJ_FWD, c);
+        error = proj_errno(operation);
+        proj_errno_reset(operation);
+        return c;
+    };
+    int error = 0, againError = 0;
+    PJ_COORD const first = run(error);
+    TestRun result = TestRun::kRuns;
+    if (error == PROJ_ERR_OTHER_NO_INVERSE_OP) {
+        result = TestRun::kCannotRun;
+    } else if (error == PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID) {
+        result = TestRun::kGridFailed;
+    } else if (m_files.activity() != before) {
+        PJ_COORD const again = run(againError);
+        if (againError != error || std::memcmp(&again, &first, sizeof first) != 0) result = TestRun::kGridFailed;
+    }
+    if (m_recordTests) {
+        std::vector<std::string> failed = m_files.takeRecorded();
+        m_failedFilesLost |= m_files.recordingLost();
+        try {
+            m_failedFiles.insert(m_failedFiles.end(), failed.begin(), failed.end());
+        } catch (std::bad_alloc const&) {
+            m_failedFilesLost = true;
+        }
+    }
+    return result;
 }
 
-bool ThreadEngine::noneExists(Pair const& p)
+int ThreadEngine::noneExists(Pair const& p)
 {
-    m_log.reset();
-    m_called = true;
+    if (!memoryAvailable()) return -1;
+    listen();
     PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(m_context, nullptr);
-    if (!factory) return false;
+    if (!factory) return -1;
     proj_operation_factory_context_set_allow_ballpark_transformations(m_context, factory, 1);
     proj_operation_factory_context_set_spatial_criterion(m_context, factory,
                                                          PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
     // Candidates whose grids are missing count: a grid may be installed later.
     proj_operation_factory_context_set_grid_availability_use(m_context, factory, PROJ_GRID_AVAILABILITY_IGNORED);
+    proj_errno_reset(p.sourceCrs.get());
     PJ_OBJ_LIST* list = proj_create_operations(m_context, p.sourceCrs.get(), p.targetCrs.get(), factory);
     proj_operation_factory_context_destroy(factory);
-    // A null list is a failure (of memory, or a refusal), not an empty answer;
-    // nor is a list that a shortage may have cut short.
-    bool const none = list && proj_list_get_count(list) == 0 && !m_log.shortage() && memoryAvailable();
+    // A null list is a failure, not an empty answer; nor is a list that a
+    // shortage may have cut short, or one made while the engine failed
+    // inside (see makeOperation).
+    bool const failure = !list || m_log.shortage() || engineFailure(proj_context_errno(m_context));
+    int const none = failure ? -1 : proj_list_get_count(list) == 0 ? 1 : 0;
     proj_list_destroy(list);
     return none;
 }
 
 // How to go from one valid system to another on this thread: a status, the
-// operation (null for the identity) and the engine that made it.
+// operation (null for the identity), the engine that made it and the pair
+// that holds it.
 struct Route {
     long status;
     PJ* operation;
     ThreadEngine* engine;
+    Pair* pair;
 };
 
 Route route(ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target)
 {
-    if (!source.valid || !target.valid) return {kErrCoordSystemInvalid, nullptr, nullptr};
+    if (!source.valid || !target.valid) return {kErrCoordSystemInvalid, nullptr, nullptr, nullptr};
     ThreadEngine* const e = engine();
     Pair* const p = e ? e->pair(source, target) : nullptr;
-    if (!p) return {kErrOutOfMemory, nullptr, nullptr};
-    if (p->identical == 1) return {kSuccess, nullptr, e};
-    if (p->operationMade == 1) return {kSuccess, p->operation.get(), e};
-    if (p->operationMade < 0) return {kErrCoordTransformUnavailable, nullptr, e};
+    if (!p) return {kErrOutOfMemory, nullptr, nullptr, nullptr};
+    if (p->identical == 1) return {kSuccess, nullptr, e, p};
+    if (p->operationMade == 1) return {kSuccess, p->operation.get(), e, p};
+    if (p->operationMade < 0) return {kErrCoordTransformUnavailable, nullptr, e, p};
     e->resetCalls();
     switch (e->resolve(*p, source, target)) {
-    case Outcome::kIdentical: return {kSuccess, nullptr, e};
-    case Outcome::kMade: return {kSuccess, p->operation.get(), e};
+    case Outcome::kIdentical: return {kSuccess, nullptr, e, p};
+    case Outcome::kMade: return {kSuccess, p->operation.get(), e, p};
     case Outcome::kResource:
         // The engine keeps what it read from its database in its context;
         // what it read while memory ran short may be incomplete.
         if (e->called()) e->restart();
-        return {kErrOutOfMemory, nullptr, e};
+        return {kErrOutOfMemory, nullptr, e, nullptr};
     case Outcome::kRefused:
     case Outcome::kUnknown: break;
     }
-    return {kErrCoordTransformUnavailable, nullptr, e};
+    return {kErrCoordTransformUnavailable, nullptr, e, p};
 }
 
-// Runs `convert` (the engine's conversion through r.operation) and judges it
-// by what the engine said meanwhile: a shortage (also std::bad_alloc out of
-// the engine), or a point moved to another candidate operation after a
-// failure that is not the point's own (a grid whose loading failed), means
-// the results may be those of another transformation. The call then answers
-// kErrOutOfMemory, and the thread's engine is restarted: a grid whose loading
-// failed stays unloaded in the operation, which would go on converting
-// without it.
-template <class Convert>
-long judgedConversion(Route const& r, Convert convert)
+// As route(), with the pair's operation made anew as the engine makes it
+// with the given files absent.
+Route routeWithout(ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target,
+                   std::vector<std::string> files)
 {
-    EngineLog& log = r.engine->log();
-    log.reset();
-    try {
-        convert();
-    } catch (std::bad_alloc const&) {
-        r.engine->restart();
-        return kErrOutOfMemory;
+    ThreadEngine* const e = engine();
+    Pair* const p = e ? e->pair(source, target) : nullptr;
+    if (!p) return {kErrOutOfMemory, nullptr, nullptr, nullptr};
+    p->dropOperation();
+    switch (e->resolveWithout(*p, std::move(files))) {
+    case Outcome::kIdentical: return {kSuccess, nullptr, e, p};
+    case Outcome::kMade: return {kSuccess, p->operation.get(), e, p};
+    case Outcome::kResource: return {kErrOutOfMemory, nullptr, e, nullptr};
+    case Outcome::kRefused:
+    case Outcome::kUnknown: break;
     }
-    if (!log.shortage() && !log.failedRetry()) return kSuccess;
-    r.engine->restart();
-    return kErrOutOfMemory;
+    return {kErrCoordTransformUnavailable, nullptr, e, p};
+}
+
+// Runs one conversion of a call's points through the pair's operation so
+// that no result comes from an operation whose state the engine changed
+// while it converted, and no such operation is kept.
+//
+// The engine loads a grid at the first conversion that needs it. When the
+// load fails (memory, or a file that cannot be read) it converts that point
+// through its next candidate and, from then on, passes points through the
+// grid's step unchanged, without a sign; a failure while it reads a grid's
+// values goes to the next candidate in the same way. Both touch files. So a
+// conversion during which the engine touched a file is converted once more
+// from the same inputs; when the two disagree, the operation changed:
+// - it is dropped (only this pair's), and with memory short the call
+//   answers kErrOutOfMemory;
+// - with memory there, the failure may have been one of the moment: the
+//   operation is made again and the conversion redone;
+// - when that conversion changes its operation too, the engine cannot load
+//   a grid it lists, with memory there: the files it failed to load are
+//   taken as absent while the operation is made once more, which leaves the
+//   grid out as the engine does when the file is absent; an operation that
+//   still changes gives kErrCoordTransformUnavailable.
+//
+// convert(op) converts the points from their inputs (kept by the caller)
+// into the call's results; agrees(op) converts the inputs once more and
+// tells whether that gives the same bits. Both may throw std::bad_alloc
+// out of the engine. A null operation converts as the identity.
+template <class Convert, class Agrees>
+long steadyConversion(Route& r, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target,
+                      Convert convert, Agrees agrees)
+{
+    for (int attempt = 0;; ++attempt) {
+        ThreadEngine& e = *r.engine;
+        EngineFiles& files = e.files();
+        e.quiet();
+        std::uint64_t const before = files.activity();
+        if (attempt == 1) files.startRecording();
+        bool settled = false;
+        try {
+            convert(r.operation);
+            // A conversion that touched files may have loaded a grid, or
+            // read its values, while memory ran short: the same inputs give
+            // the same bits again, with memory there after them.
+            settled = !r.operation || files.activity() == before || (agrees(r.operation) && memoryAvailable());
+        } catch (std::bad_alloc const&) {
+            files.stopRecording();
+            r.pair->dropOperation();
+            return kErrOutOfMemory;
+        }
+        if (settled) {
+            files.stopRecording();
+            return kSuccess;
+        }
+        std::vector<std::string> failed = files.takeRecorded();
+        bool const lost = files.recordingLost();
+        r.pair->dropOperation();
+        if (!memoryAvailable() || lost) return kErrOutOfMemory;
+        if (attempt == 2) return kErrCoordTransformUnavailable;
+        r = attempt == 0 ? route(source, target) : routeWithout(source, target, std::move(failed));
+        if (r.status) return r.status;
+    }
 }
 
 bool finite2(double x, double y)
@@ -552,24 +805,40 @@ bool finite2(double x, double y)
     return std::isfinite(x) && std::isfinite(y);
 }
 
-// Converts one point in place; unchanged on failure.
-long convertPoint(Route const& r, double& x, double& y)
+bool sameBits(double a, double b)
 {
-    if (!finite2(x, y)) return kErrCoordTransformFailed;
-    if (!r.operation) return kSuccess;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The engine's image of one point, or HUGE_VAL when it has none.
+PJ_COORD convertedByEngine(PJ* op, double x, double y)
+{
     PJ_COORD c;
     c.v[0] = x;
     c.v[1] = y;
     c.v[2] = 0.0;
     c.v[3] = HUGE_VAL;  // no time
-    bool failed = true;
-    long const status = judgedConversion(r, [&] {
-        proj_errno_reset(r.operation);
-        c = proj_trans(r.operation, PJ_FWD, c);
-        failed = proj_errno(r.operation) != 0 || !finite2(c.v[0], c.v[1]);
-    });
+    proj_errno_reset(op);
+    c = proj_trans(op, PJ_FWD, c);
+    if (proj_errno(op) != 0 || !finite2(c.v[0], c.v[1])) c.v[0] = c.v[1] = HUGE_VAL;
+    return c;
+}
+
+// Converts one point in place; unchanged on failure.
+long convertPoint(Route& r, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target, double& x,
+                  double& y)
+{
+    if (!finite2(x, y)) return kErrCoordTransformFailed;
+    if (!r.operation) return kSuccess;
+    PJ_COORD c;
+    long const status = steadyConversion(
+        r, source, target, [&](PJ* op) { c = op ? convertedByEngine(op, x, y) : PJ_COORD{{x, y, 0.0, HUGE_VAL}}; },
+        [&](PJ* op) {
+            PJ_COORD const again = convertedByEngine(op, x, y);
+            return sameBits(again.v[0], c.v[0]) && sameBits(again.v[1], c.v[1]);
+        });
     if (status) return status;
-    if (failed) return kErrCoordTransformFailed;
+    if (c.v[0] == HUGE_VAL) return kErrCoordTransformFailed;
     x = c.v[0];
     y = c.v[1];
     return kSuccess;
@@ -627,25 +896,36 @@ void readDefinition(ThreadEngine& e, ZELUNCoordSystem::State& s)
     s.valid = true;
 }
 
-// As readDefinition. The engine answers a reading cut short by a failed
-// allocation as it answers a text it does not read, and a reading during
-// which it ran short of memory may have lost part of the definition; such a
-// text is read once more while memory is there. A reading without memory
-// throws std::bad_alloc rather than call the system invalid.
+// As readDefinition. A reading during which the engine reported a shortage
+// may have lost part of the definition, and one that found no system while
+// memory is short may have been cut short: both throw std::bad_alloc rather
+// than make a system of what was read; after a reported shortage the
+// context is made anew (its database reads may be incomplete). The engine's
+// readers also refuse a valid text as malformed, without any sign, when an
+// allocation fails inside them (a number read through a stream that could
+// not get memory): a text found to be no system is read once more, and it
+// is no system when the engine says so twice with memory there after.
 void describe(ZELUNCoordSystem::State& s)
 {
     if (s.utf8.size() > ZELUNCoordSystem::kMaxDefinitionBytes || !ZELUNUtf8::survives(s.definition)) return;
     ThreadEngine* const e = engine();
-    if (!e) throw std::bad_alloc();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!e->context() || !memoryAvailable()) throw std::bad_alloc();
-        e->log().reset();
+    if (!e || !e->context() || !memoryAvailable()) throw std::bad_alloc();
+    for (int reading = 0; reading < 2; ++reading) {
+        e->listen();
         s.valid = false;
         readDefinition(*e, s);
-        if (!e->log().shortage() && (s.valid || memoryAvailable())) return;
-        e->restart();  // the context's database reads may be incomplete
+        bool const shortage = e->log().shortage();
+        e->quiet();
+        if (shortage) {
+            e->restart();
+            throw std::bad_alloc();
+        }
+        if (!memoryAvailable()) {
+            s.valid = false;
+            throw std::bad_alloc();
+        }
+        if (s.valid) return;
     }
-    throw std::bad_alloc();
 }
 
 std::shared_ptr<ZELUNCoordSystem::State const> makeState(ZELUNUString const& definition, ZELUNUString const& name)
@@ -748,10 +1028,12 @@ long ZELUNCoordSystem::transform(ZELUNCoordSystem const& target, ZELUNArray<doub
 try {
     if (!isValid() || !target.isValid()) return kErrCoordSystemInvalid;
     if (in.size() < 2) return kErrBadCoordPoint;
-    Route const r = route(state(), target.state());
+    State const& s = state();
+    State const& t = target.state();
+    Route r = route(s, t);
     if (r.status) return r.status;
     double x = in[0], y = in[1];
-    if (long st = convertPoint(r, x, y)) return st;
+    if (long st = convertPoint(r, s, t, x, y)) return st;
     if (&out != &in) out = in;  // allocates first: unchanged when it fails
     out[0] = x;
     out[1] = y;
@@ -766,13 +1048,15 @@ try {
     if (!isValid() || !target.isValid()) return kErrCoordSystemInvalid;
     for (ZELUNArray<double> const& point : in)
         if (point.size() < 2) return kErrBadCoordPoint;
-    Route const r = route(state(), target.state());
+    State const& s = state();
+    State const& t = target.state();
+    Route r = route(s, t);
     if (r.status) return r.status;
     // Every point is converted into a copy, which then takes the place of
     // `out`: all or nothing.
     ZELUNArray<ZELUNArray<double>> result(in);
     for (ZELUNArray<double>& point : result)
-        if (long st = convertPoint(r, point[0], point[1])) return st;
+        if (long st = convertPoint(r, s, t, point[0], point[1])) return st;
     out = std::move(result);
     return kSuccess;
 } catch (std::bad_alloc const&) {
@@ -786,19 +1070,24 @@ long ZELUNCoordSystem::transform(ZELUNCoordSystem const& target, double* values,
     // byte steps the engine can take.
     constexpr std::size_t kMaxValues = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double);
     if (stride < 2 || (!values && count) || (count && stride > kMaxValues / count)) return kErrBadCoordPoint;
-    long status = kSuccess;
-    if (!isValid() || !target.isValid()) status = kErrCoordSystemInvalid;
-    Route r{status, nullptr, nullptr};
-    if (!status && count) {
+    State const& s = state();
+    State const& t = target.state();
+    Route r{kSuccess, nullptr, nullptr, nullptr};
+    if (!isValid() || !target.isValid()) {
+        r.status = kErrCoordSystemInvalid;
+    } else if (count) {
         try {
-            r = route(state(), target.state());
+            r = route(s, t);
         } catch (std::bad_alloc const&) {
             r.status = kErrOutOfMemory;
         }
     }
-    if (r.status) {
+    auto const flagAll = [&] {
         if (failed)
             for (std::size_t i = 0; i < count; ++i) failed[i] = 1;
+    };
+    if (r.status) {
+        flagAll();
         return r.status;
     }
     // Points with a non-finite input fail whatever the engine makes of them.
@@ -808,51 +1097,88 @@ long ZELUNCoordSystem::transform(ZELUNCoordSystem const& target, double* values,
         if (failed) failed[i] = bad;
         anyFailed |= bad;
     }
-    if (r.operation && count) {
-        std::size_t const step = stride * sizeof(double);
-        long const shortage = judgedConversion(r, [&] {
-            proj_errno_reset(r.operation);
-            proj_trans_generic(r.operation, PJ_FWD, values, step, count, values + 1, step, count, nullptr, 0, 0,
-                               nullptr, 0, 0);
-        });
-        if (shortage) {
-            if (failed)
-                for (std::size_t i = 0; i < count; ++i) failed[i] = 1;
-            return shortage;
+    if (!r.operation || !count) return anyFailed ? kErrCoordTransformFailed : kSuccess;
+    // Converted a chunk at a time, with the chunk's inputs kept for a second
+    // conversion (steadyConversion) and to start again from.
+    std::size_t const step = stride * sizeof(double);
+    for (std::size_t first = 0; first < count; first += kChunkPoints) {
+        std::size_t const n = std::min(kChunkPoints, count - first);
+        double* const at = values + first * stride;
+        double* const kept = r.engine->kept();
+        for (std::size_t i = 0; i < n; ++i) {
+            kept[2 * i] = at[i * stride];
+            kept[2 * i + 1] = at[i * stride + 1];
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (finite2(values[i * stride], values[i * stride + 1])) continue;
-            if (failed) failed[i] = 1;
-            anyFailed = true;
+        bool fresh = true;
+        long const st = steadyConversion(
+            r, s, t,
+            [&](PJ* op) {
+                if (!fresh) {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        at[i * stride] = kept[2 * i];
+                        at[i * stride + 1] = kept[2 * i + 1];
+                    }
+                }
+                fresh = false;
+                if (op) proj_trans_generic(op, PJ_FWD, at, step, n, at + 1, step, n, nullptr, 0, 0, nullptr, 0, 0);
+            },
+            [&](PJ* op) {
+                double* const again = r.engine->again();
+                std::memcpy(again, kept, 2 * n * sizeof(double));
+                proj_trans_generic(op, PJ_FWD, again, 2 * sizeof(double), n, again + 1, 2 * sizeof(double), n,
+                                   nullptr, 0, 0, nullptr, 0, 0);
+                for (std::size_t i = 0; i < n; ++i)
+                    if (!sameBits(again[2 * i], at[i * stride]) || !sameBits(again[2 * i + 1], at[i * stride + 1]))
+                        return false;
+                return true;
+            });
+        if (st) {
+            flagAll();
+            return st;
         }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (finite2(values[i * stride], values[i * stride + 1])) continue;
+        if (failed) failed[i] = 1;
+        anyFailed = true;
     }
     return anyFailed ? kErrCoordTransformFailed : kSuccess;
 }
 
 long ZELUNCoordSystem::transformBounds(ZELUNCoordSystem const& target, double bounds[4]) const
 {
+    State const& s = state();
     State const& t = target.state();
-    Route const r = route(state(), t);
+    Route r = route(s, t);
     if (r.status || !r.operation) return r.status;
-    double out[4];
     // The return value and the results decide: the engine also sets its error
     // number when a single densified edge point fails, and the hull of the
-    // points that converted is then the answer. The engine answers its own
-    // failed allocation as a failed box, so a failure is tried once more
-    // while memory is there.
-    auto const carry = [&] {
-        bool carried = false;
-        long const status = judgedConversion(r, [&] {
-            carried = proj_trans_bounds(r.engine->context(), r.operation, PJ_FWD, bounds[0], bounds[1], bounds[2],
-                                        bounds[3], &out[0], &out[1], &out[2], &out[3], kBoundsDensify) != 0;
-        });
-        return status ? -1 : carried ? 1 : 0;
+    // points that converted is then the answer. The engine refuses a box only
+    // for arguments the library never passes (a null operation, a density or
+    // latitudes out of order) or when it could not make the objects it works
+    // with: for a valid cover, a refusal is a shortage.
+    double out[4];
+    bool carried = false;
+    auto const carry = [&](PJ* op, double (&box)[4]) {
+        PJ_CONTEXT* const ctx = r.pair->ownContext ? r.pair->ownContext : r.engine->context();
+        return proj_trans_bounds(ctx, op, PJ_FWD, bounds[0], bounds[1], bounds[2], bounds[3],
+                                 &box[0], &box[1], &box[2], &box[3], kBoundsDensify) != 0;
     };
-    int carried = carry();
-    // (A judged failure restarted the engine: the operation is gone.)
-    if (carried == 0 && memoryAvailable()) carried = carry();
-    if (carried < 0 || (carried == 0 && !memoryAvailable())) return kErrOutOfMemory;
-    if (carried == 0) return kErrCoordTransformFailed;
+    long const status = steadyConversion(
+        r, s, t,
+        [&](PJ* op) {
+            carried = op ? carry(op, out) : true;
+            if (!op) std::copy(bounds, bounds + 4, out);
+        },
+        [&](PJ* op) {
+            double again[4];
+            bool const same = carry(op, again) == carried;
+            for (int i = 0; i < 4 && same; ++i)
+                if (carried && !sameBits(again[i], out[i])) return false;
+            return same;
+        });
+    if (status) return status;
+    if (!carried) return kErrOutOfMemory;
     for (double v : out)
         if (!std::isfinite(v)) return kErrCoordTransformFailed;
     // A geographic box across the antimeridian comes back with xmin > xmax:

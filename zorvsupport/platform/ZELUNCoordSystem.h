@@ -40,10 +40,15 @@ struct ZELUNCoordSystemState;
 //   from then on; any other (a grid file that cannot be found or read, a
 //   cause the engine does not name) holds for that call only, so a grid
 //   installed later is used by the next call on every thread.
-// - kErrOutOfMemory: a resource failed, not the pair: memory (inside the
-//   library or the engine, small blocks or only large ones), the thread's
-//   engine, or a conversion that the engine cut short. Nothing of the
-//   attempt is kept, and the next call with the resource back gives what a
+// - kErrOutOfMemory: a resource failed, not the pair: memory, inside the
+//   library or the engine (small blocks or only large ones), as the engine
+//   reports it (std::bad_alloc, its own report of a shortage, an error
+//   number of a failure inside it where it answers about two valid
+//   systems) or as a probe of memory finds it after a step in which the
+//   engine may have run short; or the thread's engine. Nothing of the
+//   attempt is kept (a shortage in a conversion drops that pair's
+//   operation; one while the engine read its database makes the thread's
+//   engine anew), and the next call with the resource back gives what a
 //   call that never failed gives.
 // - kErrBadCoordPoint: a point of fewer than 2 values, or an array that
 //   does not fit the address space.
@@ -53,6 +58,18 @@ struct ZELUNCoordSystemState;
 // runs short of memory, also inside the engine while it reads the
 // definition, throws std::bad_alloc rather than make an invalid system.
 //
+// Grid files. The engine loads the grids of a datum shift at the first
+// conversion that needs them. A conversion during which it touched a file
+// is checked: converted once more from the same inputs, with memory probed
+// after it; a conversion whose second run differs (a grid failed to load,
+// or a value of it was lost) is not answered from, and that operation is
+// not kept. With memory short the call answers kErrOutOfMemory; with memory
+// there the operation is made again, and a grid that fails to load again
+// is taken as absent. So a grid file that is there but cannot be read
+// converts as the engine converts with the file absent (through the next
+// candidate operation, or refused as above when there is none), on every
+// call and every thread, and prepareTransform answers as transform does.
+//
 // What the engine (PROJ 9.1) does when memory fails inside it, beyond what
 // the library can see:
 // - It may end the process or hang the calling thread when an allocation
@@ -61,23 +78,36 @@ struct ZELUNCoordSystemState;
 //   std::terminate, a self-deadlock on one of its mutexes), inside the
 //   normalisation of that operation (a null object used, std::terminate, a
 //   deadlock), inside its reader of PROJ strings (heap corruption), inside
-//   the first conversion of a pair with grids (std::terminate while it
-//   looks a grid up), and inside its database's equivalence test that
-//   isEqual uses (std::terminate). The library begins none of these while
-//   blocks of the sizes the engine asks for cannot be had, but cannot stop
-//   an allocation failing after it began.
-// - Some failed allocations inside its search for a pair's candidate
-//   operations, while it reads candidates from its database, are absorbed
-//   without any sign (no message, no error) and leave a candidate out: the
-//   pair then converts through the next best candidate, and the thread
-//   keeps that operation while the pair stays in its cache.
-//   (Measured for EPSG:4326 to EPSG:4314: a Helmert shift in place of the
-//   BETA2007 grid, 0.5 m off at 9 E 49 N, at 25 of some 14,200 single
-//   failing allocations of a thread's first conversion.)
-// Every shortage the engine reports (its messages, std::bad_alloc), and
-// every conversion that moved to another candidate after a failure that was
-// not the point's own (a grid whose loading failed), is seen: the call
-// answers kErrOutOfMemory and the thread's engine is made again.
+//   a conversion that looks a grid up (std::terminate), and inside its
+//   database's equivalence test that isEqual uses (std::terminate). The
+//   library begins a search, a normalisation or that test only while a
+//   probe of memory passes (blocks of 64 bytes, 8 KiB and 100,000 bytes: a
+//   heuristic), but cannot stop an allocation failing after it began.
+// - Some failed allocations are absorbed without any sign (no message, no
+//   error, the same answer when asked again) and leave a candidate
+//   operation out: inside its search, while it reads candidates from its
+//   database, and while it writes a candidate's steps as it makes or
+//   normalises the operation. The pair then converts through the next best
+//   candidate, and the thread keeps that operation while the pair stays in
+//   its cache. (Measured for EPSG:4326 to EPSG:4314: a Helmert shift in
+//   place of the BETA2007 grid, 0.5 m off at 9 E 49 N.)
+// - A single failed allocation while it forms the path of a grid named in a
+//   definition by a name of 16 characters or more that its database does
+//   not know, at the grid's first load, makes the grid look absent before
+//   the engine touches any file: that thread's operation then converts
+//   without the grid's shift, and keeps doing so while the pair stays in
+//   its cache.
+// - Its readers of WKT and PROJ strings can refuse a valid text as
+//   malformed when an allocation fails inside them; a refused text is
+//   therefore read a second time, and is invalid only when the engine
+//   refuses it twice with memory there after.
+//
+// fork(): a child may go on converting only when no other thread of the
+// parent was inside a call of this class (or of a class that converts
+// coordinates) when it forked. Otherwise the engine's database may be
+// locked by a thread that does not exist in the child, and the child's
+// first pair that its thread has not made yet waits for ever; such a child
+// may call only async-signal-safe functions until it calls exec.
 class ZORV_EXPORT ZELUNCoordSystem {
 public:
     static constexpr unsigned kMaxDefinitionBytes = 65536;
@@ -125,7 +155,9 @@ public:
     // is 1 for a point that could not be converted (its x and y are then
     // unspecified), else 0. Returns 0, kErrCoordTransformFailed when some
     // points failed (only those are flagged), or a status of the whole call
-    // (every point flagged; for kErrOutOfMemory the values are unspecified).
+    // (every point flagged; for kErrOutOfMemory, and for
+    // kErrCoordTransformUnavailable when a grid could not be loaded during
+    // the call, the values are unspecified).
     // A stride below 2, null values for a count above 0, or count * stride
     // doubles beyond the address space: kErrBadCoordPoint, nothing written
     // (flags included), before the systems are checked.
