@@ -61,6 +61,13 @@ TEST(ZELUNUStringNumbers, BadPatternFailsAndKeepsText)
     long status = kSuccess;
     EXPECT_EQ(ZELUNUString("1.0").parsePattern("0.0.0", status, nullptr, false), 0.0);
     EXPECT_EQ(status, kErrTextNotNumber);
+    // The bogus string is no pattern either (and no shortage).
+    ZELUNUString bogus;
+    bogus.setToBogus();
+    EXPECT_EQ(s.formatPattern(1.0, bogus, false), kErrNumberToTextFailed);
+    EXPECT_EQ(s, ZELUNUString("keep"));
+    EXPECT_EQ(ZELUNUString("1.0").parsePattern(bogus, status, nullptr, false), 0.0);
+    EXPECT_EQ(status, kErrTextNotNumber);
 }
 
 TEST(ZELUNUStringNumbers, FixedSymbolsWhateverTheDefaultLocale)

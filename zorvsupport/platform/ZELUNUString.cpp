@@ -33,9 +33,9 @@ using ZORV_3_13_0_::DataSet::kSuccess;
 // ICU builds the parts of a decimal format on its first uses: the parser on
 // the first parse, a compiled formatter on the third formatting. A part that
 // cannot be built for want of memory fails that call (no index moved, or a
-// failing status), or is kept half-built and fails every later call. So a
-// format is made ready in full, both parts built and tried, before it is
-// kept. The making of a format is begun only while a probe of memory
+// failing status), is kept half-built and fails every later call, or makes
+// ICU write through a null pointer. So the part a format is kept for is
+// built and tried before the format is kept. The making of a format is begun only while a probe of memory
 // succeeds; that also keeps ICU from making its process-wide state (the
 // locale table, the root locale's data, made by the process's first format
 // and kept failed for good when an allocation fails there) while memory is
@@ -168,9 +168,10 @@ ZELUNThread::ThreadSlot<ThreadFormats>& threadFormats()
     return slot;
 }
 
-// The calling thread's entry of `pattern`, taken from the one used least
-// recently when the pattern has none. Throws std::bad_alloc when the
-// thread's entries or the pattern's copy cannot be had.
+// The calling thread's entry of `pattern` (not the bogus string), taken
+// from the one used least recently when the pattern has none. Throws
+// std::bad_alloc when the thread's entries or the pattern's copy cannot be
+// had.
 ThreadFormats::Entry& threadEntry(icu::UnicodeString const& pattern)
 {
     ThreadFormats* formats = threadFormats().get();
@@ -416,6 +417,8 @@ char const* ZELUNUString::utf_8() const
 
 long ZELUNUString::formatPattern(double value, ZELUNUString const& pattern, bool)
 {
+    // The bogus string is no pattern (and has no copy to keep).
+    if (pattern.isBogus()) return kErrNumberToTextFailed;
     ThreadFormats::Entry& entry = threadEntry(pattern);
     if (!entry.formatter) {
         entry.formatter = sharedFormatter(pattern);
@@ -438,6 +441,7 @@ double ZELUNUString::parsePattern(ZELUNUString const& pattern, long& status, int
     int32_t const start = pos ? *pos : 0;
     if (start < 0 || start > length()) return 0.0;
     if (length() - start > kMaxNumberTextLength) return 0.0;
+    if (pattern.isBogus()) return 0.0;
     ThreadFormats::Entry& entry = threadEntry(pattern);
     if (!entry.parser) {
         std::unique_ptr<icu::DecimalFormat> format = makeFormat(pattern);
