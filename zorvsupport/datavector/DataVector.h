@@ -40,9 +40,9 @@ public:
     // the process (SIGSEGV) when one of its allocations fails in the cases
     // that ZELUNUString.h lists: writeToXML of a value of magnitude 10^16 or
     // more or of 17 significant digits, readFromXML and create() from an XML
-    // node of a number text of more than 16 significant digits, and the
-    // first of these calls of the process (and a thread's first read) while
-    // ICU builds its formats.
+    // node of a number text of more than 16 significant digits, and ICU's
+    // builds of its formats in the process's first write and each thread's
+    // first read of such elements.
     long readFromBinary(IOBuffer const& buffer) override;
     long readFromXML(_xmlNode const& node) override;
     // Independent deep copy of the same concrete class.

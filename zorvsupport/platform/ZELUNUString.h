@@ -76,34 +76,35 @@ public:
     // Threads: formatting goes through one ICU number formatter per pattern,
     // made once for the process and shared read-only (ICU documents these as
     // immutable and thread-safe); parsing through an ICU decimal format of
-    // the calling thread's own. Each thread keeps the four patterns it used
-    // last: no lock is taken for them. A pattern new to the thread takes a
-    // process-wide mutex once, to find or make its formatter (the process
-    // keeps the four made last).
+    // the calling thread's own. Each thread keeps what it uses for the four
+    // patterns it used last, and takes no lock for them; its first
+    // formatting with another pattern takes a process-wide mutex once, to
+    // find or make that pattern's formatter (the process keeps the four made
+    // last).
     //
     // What ICU 72 does when one of its allocations fails, beyond what the
-    // library can see (each ends the process; none can be caught):
+    // library can see:
     // - ICU holds the decimal digits of a number in a block it allocates once
     //   there are more than 16 of them, and writes through the null block
-    //   when that allocation fails (SIGSEGV): formatPattern of a value of
-    //   magnitude 10^16 or more, or of one whose shortest decimal form has 17
-    //   significant digits (0.1 + 0.2 = 0.30000000000000004, and most doubles
-    //   that are not short decimals), and parsePattern of a text whose number
-    //   has more than 16 significant digits.
+    //   when that allocation fails: the process ends (SIGSEGV). This is
+    //   formatPattern of a value of magnitude 10^16 or more, or of one whose
+    //   shortest decimal form has 17 significant digits (0.1 + 0.2 =
+    //   0.30000000000000004, and many doubles that are not short decimals),
+    //   and parsePattern of a text whose number has more than 16 significant
+    //   digits.
     // - ICU builds a format's parser on its first parse and compiles its
     //   formatter on its third formatting, and may write through a null
     //   pointer (SIGSEGV) when an allocation fails inside either. The library
-    //   builds both before it uses a format: the formatter when the process
-    //   first formats with a pattern (or again after four others were made),
-    //   a parser when a thread first parses with a pattern (or again after
-    //   four others).
+    //   builds and tries a pattern's shared formatter when the process first
+    //   formats with the pattern (again once four other patterns were made
+    //   since), and a thread's parser when the thread first parses with the
+    //   pattern (again once it used four others since).
     // - The process's first ICU format makes ICU's process-wide state (its
     //   locale table, the root locale's data). A failed allocation there may
     //   end the process (SIGSEGV), hang it (ICU waits on a lock it holds), or
-    //   leave that state failed for good: every later new format, and so
-    //   every new pattern and every new thread's first parse, then throws
-    //   std::bad_alloc. A host that used ICU's locale data before has made
-    //   that state already.
+    //   leave that state failed for good: every later build of a format then
+    //   throws std::bad_alloc. A host that used ICU's locale data before has
+    //   made that state already.
     // The library begins each of these builds only while a probe of memory
     // succeeds (blocks of a few sizes can be had), and throws std::bad_alloc
     // otherwise; the probe is a heuristic and cannot stop an allocation
