@@ -10,6 +10,7 @@
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 
 #include "zorvsupport/StatusCodes.h"
@@ -68,11 +69,13 @@ std::unique_ptr<icu::DateFormat> makeDateFormat(DateKind kind)
     return format;
 }
 
-// GMT as a zone of its own. ICU's setTimeZone would keep the local zone,
-// silently, when its copy fails.
+// GMT as a zone of its own (ICU's setTimeZone would keep the local zone,
+// silently, when its copy fails): a fixed zero offset without daylight
+// saving, made without ICU's shared zones.
 icu::TimeZone* gmt()
 {
-    icu::TimeZone* zone = icu::TimeZone::getGMT()->clone();
+    icu::TimeZone* zone = new icu::SimpleTimeZone(0, icu::UnicodeString(u"GMT"));
+    // ICU's operator new returns null instead of throwing.
     if (!zone) throw std::bad_alloc();
     return zone;
 }
