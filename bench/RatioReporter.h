@@ -31,7 +31,8 @@ public:
                 std::size_t len = std::char_traits<char>::length(side);
                 std::string base = name.substr(0, pos) + "/baseline" + name.substr(pos + len);
                 auto it = m_times.find(base);
-                std::string label = name.substr(0, pos) + name.substr(pos + len) + (side[1] == 'o' ? "" : " (libdeflate)");
+                std::string label =
+                    name.substr(0, pos) + name.substr(pos + len) + (side[1] == 'o' ? "" : " (libdeflate)");
                 if (it != m_times.end() && it->second > 0) std::printf("  %-52s %.3f\n", label.c_str(), t / it->second);
             }
         }

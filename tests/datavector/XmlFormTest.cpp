@@ -8,6 +8,7 @@
 #include "support/CreatedOrShort.h"
 #include "support/ElementKinds.h"
 #include "support/FailingAllocation.h"
+#include "support/NumberTextsReady.h"
 #include "support/XmlDoc.h"
 #include "zorvsupport/datavector/TDataVector.h"
 
@@ -205,10 +206,13 @@ TEST(DataVectorXml, TupleStructureErrors)
 // Writing and reading real and 3-vector values, whose texts go through ICU,
 // with every allocation failing in turn (and all later ones): a write lets
 // std::bad_alloc out or stores a vector that reads back, a read gives the
-// values, kErrOutOfMemory or std::bad_alloc, never a text or XML status.
+// values, kErrOutOfMemory or std::bad_alloc, never a text or XML status. As
+// DataVector.h states, this holds once the thread's number texts are ready
+// and for numbers of at most 16 significant digits.
 TEST(DataVectorXml, FormsUnderFailingAllocations)
 {
     using zorvtest::FailingAllocation;
+    zorvtest::numberTextsReady();
     auto const reals = DataVectorND<2>::create(DataType(DataType::kFloat64, 0), P2(3, 2));
     auto* d = static_cast<double*>(reals->getDataPtr());
     double const values[6] = {-2.25, 0.5, 123456789.125, 1e-3, -0.0, 42};

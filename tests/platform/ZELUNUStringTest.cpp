@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 
 #include "support/FreshThreadSweep.h"
+#include "support/NumberTextsReady.h"
 #include "zorvsupport/StatusCodes.h"
 #include "zorvsupport/platform/ZELUNUString.h"
 
@@ -59,6 +60,13 @@ TEST(ZELUNUStringNumbers, BadPatternFailsAndKeepsText)
     EXPECT_EQ(s, ZELUNUString("keep"));
     long status = kSuccess;
     EXPECT_EQ(ZELUNUString("1.0").parsePattern("0.0.0", status, nullptr, false), 0.0);
+    EXPECT_EQ(status, kErrTextNotNumber);
+    // The bogus string is no pattern either (and no shortage).
+    ZELUNUString bogus;
+    bogus.setToBogus();
+    EXPECT_EQ(s.formatPattern(1.0, bogus, false), kErrNumberToTextFailed);
+    EXPECT_EQ(s, ZELUNUString("keep"));
+    EXPECT_EQ(ZELUNUString("1.0").parsePattern(bogus, status, nullptr, false), 0.0);
     EXPECT_EQ(status, kErrTextNotNumber);
 }
 
@@ -244,11 +252,16 @@ TEST(ZELUNUStringNumbers, ParseLongWithPosition)
 }
 
 // A thread's first number text, with its n-th allocation and all later ones
-// failing: the format it keeps for the thread cannot be made, which is a
-// shortage, never the end of the process, a text or a parse status. Its next
-// call, with memory back, writes and reads the number.
+// failing, once the pattern's shared formatter exists: the thread's own
+// entries cannot be made, which is a shortage, never the end of the process,
+// a text or a parse status. Its next call, with memory back, writes the
+// number. A thread's parser is its own and is built by its first parse,
+// where ICU can end the process when memory fails (ZELUNUString.h); so the
+// reading half sweeps a thread's later parses, each with memory failing
+// from its n-th allocation on.
 TEST(ZELUNUStringThreads, FirstPatternWithoutMemory)
 {
+    zorvtest::numberTextsReady(kReal);
     ZELUNUString text("keep");
     long status = -1;
     unsigned const written = zorvtest::firstUseSweep(
@@ -269,6 +282,7 @@ TEST(ZELUNUStringThreads, FirstPatternWithoutMemory)
     ZELUNUString const number("-2.25");
     double value = 0.0;
     unsigned const read = zorvtest::firstUseSweep(
+        [&] { zorvtest::numberTextsReady(kReal); },
         [&] { value = number.parsePattern(kReal, status, nullptr, false); },
         [&](bool threw) {
             if (!threw) {

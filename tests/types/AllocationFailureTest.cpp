@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "support/Bytes.h"
 #include "support/CreatedOrShort.h"
 #include "support/FailingAllocation.h"
+#include "support/FreshThreadSweep.h"
+#include "support/NumberTextsReady.h"
 #include "support/XmlDoc.h"
 
 #include <unicode/datefmt.h>
@@ -263,7 +266,9 @@ FailingAllocation::Extent const kExtents[] = {FailingAllocation::kOnlyThat, Fail
 
 // The text form of `value` is `text` and reads back as `value`: every
 // failure lets std::bad_alloc out (ICU's and the streams' included), never a
-// conversion status, a partial text or another value.
+// conversion status, a partial text or another value. The number texts are
+// made ready first, and the numbers have at most 16 significant digits:
+// ICU can end the process otherwise (ZELUNUString.h).
 template <class T>
 void sweepTextForm(T const& value, ZELUNUString const& text)
 {
@@ -299,6 +304,7 @@ void sweepTextForm(T const& value, ZELUNUString const& text)
 // One value of every element type, texts as the text forms give them.
 TEST(AllocationFailure, TextFormsOfEveryKind)
 {
+    zorvtest::numberTextsReady();
     sweepTextForm<double>(-2.25, "-2.25");
     sweepTextForm<float>(0.5f, "0.5");
     sweepTextForm<signed char>(65, "A");
@@ -319,6 +325,7 @@ TEST(AllocationFailure, TextFormsOfEveryKind)
 // value read back or absent), a read gives the value or std::bad_alloc.
 TEST(AllocationFailure, DataTypeAndValueXmlForms)
 {
+    zorvtest::numberTextsReady();
     unsigned short const pair[2] = {7, 40000};
     struct Row {
         char const* what;
@@ -449,9 +456,40 @@ TEST(AllocationFailure, FormattedValues)
     }
 }
 
+namespace {
+
+// Whether `text` is `expected` with none, some or all of its runs of ASCII
+// digits (the number fields of a date) left out.
+bool wholeOrWithoutNumberFields(icu::UnicodeString const& text, icu::UnicodeString const& expected)
+{
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    std::vector<std::pair<icu::UnicodeString, bool>> runs;  // a run and whether it is digits
+    for (int32_t i = 0; i < expected.length();) {
+        int32_t j = i;
+        while (j < expected.length() && digit(expected.charAt(j)) == digit(expected.charAt(i))) ++j;
+        runs.emplace_back(icu::UnicodeString(expected, i, j - i), digit(expected.charAt(i)));
+        i = j;
+    }
+    unsigned fields = 0;
+    for (auto const& r : runs) fields += r.second;
+    for (unsigned kept = 0; kept < (1u << fields); ++kept) {
+        icu::UnicodeString candidate;
+        unsigned field = 0;
+        for (auto const& r : runs)
+            if (!r.second || (kept >> field++ & 1u)) candidate.append(r.first);
+        if (candidate == text) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // A date band's text comes from ICU's medium date format of the default
-// locale, in GMT: a shortage (also while the shared format is made) is
-// std::bad_alloc, never an empty or partial text with status 0.
+// locale, in GMT, written once. A shortage ICU reports (also while the
+// shared format is made, and on a thread's first date, which makes the
+// thread's calendar) is std::bad_alloc. One that ICU absorbs may leave
+// number fields out of the text with status 0 (BandTypeFormatter.h), and
+// nothing else: no other text, no other status.
 TEST(AllocationFailure, FormattedDates)
 {
     std::unique_ptr<icu::DateFormat> reference(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
@@ -461,15 +499,29 @@ TEST(AllocationFailure, FormattedDates)
     icu::UnicodeString expected;
     reference->format(day, expected);
     BandTypeFormatter const formatter(BandType::createDate(Variant()), nullptr, 2, 1.0);
+    Variant const date(TDataType<1>(), day);
     for (auto const extent : kExtents) {
         long status = -1;
         forEachAllocationFailure([] { return ZELUNUString("old"); },
-                                 [&](ZELUNUString& out) { status = formatter.toString(Variant(TDataType<1>(), day), out); },
+                                 [&](ZELUNUString& out) { status = formatter.toString(date, out); },
                                  [&](ZELUNUString& out, bool threw) {
                                      if (threw) return;
                                      EXPECT_EQ(status, kSuccess);
-                                     EXPECT_EQ(out, ZELUNUString(expected)) << out.toUtf8();
+                                     EXPECT_TRUE(wholeOrWithoutNumberFields(out, expected)) << out.toUtf8();
                                  },
                                  extent);
     }
+    ZELUNUString text;
+    long status = -1;
+    unsigned const trials = zorvtest::firstUseSweep([&] { status = formatter.toString(date, text); },
+                                                    [&](bool threw) {
+                                                        if (!threw) {
+                                                            EXPECT_EQ(status, kSuccess);
+                                                            EXPECT_TRUE(wholeOrWithoutNumberFields(text, expected))
+                                                                << text.toUtf8();
+                                                        }
+                                                        EXPECT_EQ(formatter.toString(date, text), kSuccess);
+                                                        EXPECT_EQ(text, ZELUNUString(expected)) << text.toUtf8();
+                                                    });
+    EXPECT_GT(trials, 0u);
 }

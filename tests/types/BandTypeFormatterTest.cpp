@@ -17,6 +17,7 @@
 #include "zorvsupport/types/BandType.h"
 #include "zorvsupport/types/BandTypeFormatter.h"
 #include "zorvsupport/types/StringTable.h"
+#include "zorvsupport/types/TextForms.h"
 #include "zorvsupport/types/Variant.h"
 
 using namespace ZORV_3_13_0_::DataSet;
@@ -392,4 +393,72 @@ TEST_F(BandTypeFormatterDates, TwoThreadsFormatDatesAtOnce)
     b.join();
     EXPECT_EQ(wrongA, 0);
     EXPECT_EQ(wrongB, 0);
+}
+
+// Eight threads at once write and read real numbers (the text forms'
+// pattern, shared by all, and one more pattern that they all meet for the
+// first time together) and write dates, times and date-times; every text
+// and every value read back is exact. The threads make their own parsers
+// and calendars while the others work.
+class TextThreads : public BandTypeFormatterDates {};
+
+TEST_F(TextThreads, EightThreadsWriteAndReadNumbersAndDatesAtOnce)
+{
+    struct Real {
+        double value;
+        char const* text;  // UTF-8
+    };
+    std::vector<Real> const reals = {{0.0, "0.0"},
+                                     {-2.25, "-2.25"},
+                                     {0.1, "0.1"},
+                                     {1e-7, "0.0000001"},
+                                     {1234567.125, "1234567.125"},
+                                     {-123456789012.5, "-123456789012.5"},
+                                     {kInf, "\xE2\x88\x9E"},
+                                     {-kInf, "-\xE2\x88\x9E"}};
+    ZELUNUString const threeDigits("0.000");
+    BandType const date = BandType::createDate(Variant());
+    BandType const time = BandType::createTime(Variant());
+    BandType const dateTime = BandType::createDateTime(Variant());
+    struct Date {
+        BandType const* band;
+        double value;
+        char const* text;
+    };
+    std::vector<Date> const dates = {{&date, kFeb2009, "Feb 13, 2009"},
+                                     {&date, kLeapDay, "Feb 29, 2000"},
+                                     {&time, kFeb2009, "11:31:30\u202FPM"},
+                                     {&time, kLeapDay, "1:05:09\u202FPM"},
+                                     {&dateTime, 0.0, "Jan 1, 1970, 12:00:00\u202FAM"},
+                                     {&dateTime, kLeapDay, "Feb 29, 2000, 1:05:09\u202FPM"}};
+
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    int wrong[kThreads] = {};
+    auto worker = [&](int t) {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        ZELUNUString text;
+        for (int i = 0; i < 300; ++i) {
+            Real const& r = reals[(i + t) % reals.size()];
+            double back = -1.0;
+            if (valueToText<double>(r.value, text) != kSuccess || text.toUtf8() != r.text) ++wrong[t];
+            if (textToValue<double>(text, back) != kSuccess || !(back == r.value)) ++wrong[t];
+            // Eighths have exact binary and three-digit decimal forms.
+            static char const* const kEighths[] = {"000", "125", "250", "375", "500", "625", "750", "875"};
+            double const eighths = (i % 97) + 0.125 * t;
+            std::string const expected = std::to_string(i % 97) + "." + kEighths[t];
+            long status = -1;
+            if (text.formatPattern(eighths, threeDigits, false) != kSuccess || text.toUtf8() != expected) ++wrong[t];
+            if (!(text.parsePattern(threeDigits, status, nullptr, false) == eighths) || status != kSuccess) ++wrong[t];
+            Date const& d = dates[(i + t) % dates.size()];
+            if (BandTypeFormatter(*d.band, nullptr, 2, 1.0).toString(Variant(d.value), text) != kSuccess ||
+                text.toUtf8() != d.text)
+                ++wrong[t];
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(worker, t);
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }

@@ -33,7 +33,16 @@ public:
     // Memory, in the binary and XML forms and both create(): a last
     // dimension that cannot be adopted is kErrOutOfMemory; every other
     // shortage (scratch blocks, the compressor's state, the text and XML
-    // engines) throws std::bad_alloc, never a format status.
+    // engines) that the library sees or an engine reports throws
+    // std::bad_alloc, never a format status. Except: the XML forms of float,
+    // double and 3-vector elements write and read each number through ICU
+    // (ZELUNUString::formatPattern and parsePattern), whose number code ends
+    // the process (SIGSEGV) when one of its allocations fails in the cases
+    // that ZELUNUString.h lists: writeToXML of a value of magnitude 10^16 or
+    // more or of 17 significant digits, readFromXML and create() from an XML
+    // node of a number text of more than 16 significant digits, and ICU's
+    // builds of its formats in the process's first write and each thread's
+    // first read of such elements.
     long readFromBinary(IOBuffer const& buffer) override;
     long readFromXML(_xmlNode const& node) override;
     // Independent deep copy of the same concrete class.

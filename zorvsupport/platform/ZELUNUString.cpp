@@ -15,12 +15,14 @@
 #include <unicode/decimfmt.h>
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
 #include <unicode/parsepos.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include "zorvsupport/StatusCodes.h"
 #include "zorvsupport/platform/MemoryProbe.h"
+#include "zorvsupport/platform/ThreadSlot.h"
 
 namespace {
 
@@ -28,10 +30,23 @@ using ZORV_3_13_0_::DataSet::kErrNumberToTextFailed;
 using ZORV_3_13_0_::DataSet::kErrTextNotNumber;
 using ZORV_3_13_0_::DataSet::kSuccess;
 
+// ICU builds the parts of a decimal format on its first uses: the parser on
+// the first parse, a compiled formatter on the third formatting. A part that
+// cannot be built for want of memory fails that call (no index moved, or a
+// failing status), is kept half-built and fails every later call, or makes
+// ICU write through a null pointer. So the part a format is kept for is
+// built and tried before the format is kept. The making of a format is begun only while a probe of memory
+// succeeds; that also keeps ICU from making its process-wide state (the
+// locale table, the root locale's data, made by the process's first format
+// and kept failed for good when an allocation fails there) while memory is
+// short. The probe is a heuristic: an allocation that fails after it inside
+// these builds can still end the process (ZELUNUString.h).
+
 // The decimal format of `pattern` with the root locale's symbols; null for a
 // pattern ICU refuses. Throws std::bad_alloc when it cannot be made.
 std::unique_ptr<icu::DecimalFormat> makeFormat(icu::UnicodeString const& pattern)
 {
+    if (!ZELUNMemory::available()) throw std::bad_alloc();
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale::getRoot(), status);
     if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
@@ -47,95 +62,136 @@ std::unique_ptr<icu::DecimalFormat> makeFormat(icu::UnicodeString const& pattern
     return format;
 }
 
-// The formats in use, shared by the whole process and used one call at a
-// time. ICU builds parts of a format on its first uses: the parser on the
-// first parse, and a compiled formatter on the third formatting. A part
-// that cannot be allocated there makes ICU write through a null pointer,
-// then or in a later call, and no status tells. So formats are few and
-// shared, and each is made ready in full (both parts built, while memory is
-// there) before it is used; the library's own pattern is made ready when
-// the library is loaded.
-struct SharedFormats {
-    static constexpr std::size_t kFormats = 4;
-    struct Entry {
-        icu::UnicodeString pattern;
-        std::unique_ptr<icu::DecimalFormat> format;
-        std::uint64_t lastUse = 0;
-    };
-    std::mutex mutex;
-    Entry entries[kFormats];
-    std::uint64_t clock = 0;
+// A pattern's formatter, shared read-only by every thread: ICU documents its
+// number formatters (LocalizedNumberFormatter) as immutable and thread-safe.
+// The formatter belongs to the decimal format that made it, which is kept
+// with it and never used otherwise.
+struct SharedFormatter {
+    std::unique_ptr<icu::DecimalFormat> owner;
+    icu::number::LocalizedNumberFormatter const* formatter = nullptr;
 };
 
-SharedFormats& sharedFormats()
+// The formatter of a new format, its compiled part built: null when memory
+// ran short on the way.
+icu::number::LocalizedNumberFormatter const* readyFormatter(icu::DecimalFormat const& format)
 {
-    static SharedFormats formats;
-    return formats;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::number::LocalizedNumberFormatter const* formatter = format.toNumberFormatter(status);
+    if (!formatter || U_FAILURE(status)) return nullptr;
+    icu::UnicodeString first;
+    for (int i = 0; i < 4; ++i) {
+        icu::UnicodeString const text = formatter->formatDouble(1.5, status).toString(status);
+        if (U_FAILURE(status) || text.isBogus() || text.isEmpty() || (i > 0 && text != first)) return nullptr;
+        if (i == 0) first = text;
+    }
+    return ZELUNMemory::available() ? formatter : nullptr;
 }
 
-// Builds the parts of a new format; false when memory ran short on the way.
-bool makeReady(icu::DecimalFormat const& format)
+// Whether a new format's parser is built and runs; false when memory ran
+// short on the way.
+bool parserReady(icu::DecimalFormat const& format)
 {
-    if (!ZELUNMemory::available()) return false;
     icu::Formattable parsed;
     icu::ParsePosition at(0);
     format.parse(icu::UnicodeString(u'0'), parsed, at);
-    if (at.getIndex() != 1) return false;
-    icu::UnicodeString first;
-    for (int i = 0; i < 4; ++i) {
-        if (!ZELUNMemory::available()) return false;
-        icu::UnicodeString text;
-        icu::FieldPosition field;
-        UErrorCode status = U_ZERO_ERROR;
-        format.format(1.5, text, field, status);
-        if (U_FAILURE(status) || text.isBogus() || text.isEmpty() || (i > 0 && text != first)) return false;
-        if (i == 0) first = text;
-    }
+    // A parser that ran moves the index or marks an error, whether or not
+    // "0" is a number of the pattern.
+    if (at.getIndex() == 0 && at.getErrorIndex() < 0) return false;
     return ZELUNMemory::available();
 }
 
-// The ready format of `pattern`; null for a pattern ICU refuses. Called with
-// the mutex held. Throws std::bad_alloc when it cannot be made ready.
-icu::DecimalFormat const* readyFormat(SharedFormats& shared, icu::UnicodeString const& pattern)
+// The shared formatters of the four patterns made last, where a thread finds
+// a pattern it has not used before. Its mutex is taken only then.
+struct FormatterRegistry {
+    static constexpr std::size_t kPatterns = 4;
+    struct Entry {
+        icu::UnicodeString pattern;
+        std::shared_ptr<SharedFormatter const> formatter;
+        std::uint64_t lastUse = 0;
+    };
+    std::mutex mutex;
+    Entry entries[kPatterns];
+    std::uint64_t clock = 0;
+};
+
+FormatterRegistry& formatterRegistry()
 {
-    SharedFormats::Entry* slot = &shared.entries[0];
-    for (SharedFormats::Entry& e : shared.entries) {
-        if (e.format && e.pattern == pattern) {
-            e.lastUse = ++shared.clock;
-            return e.format.get();
+    static FormatterRegistry registry;
+    return registry;
+}
+
+// The shared formatter of `pattern`; null for a pattern ICU refuses. Throws
+// std::bad_alloc when it cannot be made ready.
+std::shared_ptr<SharedFormatter const> sharedFormatter(icu::UnicodeString const& pattern)
+{
+    FormatterRegistry& registry = formatterRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    FormatterRegistry::Entry* slot = &registry.entries[0];
+    for (FormatterRegistry::Entry& e : registry.entries) {
+        if (e.formatter && e.pattern == pattern) {
+            e.lastUse = ++registry.clock;
+            return e.formatter;
         }
         if (e.lastUse < slot->lastUse) slot = &e;
     }
-    std::unique_ptr<icu::DecimalFormat> format = makeFormat(pattern);
-    if (!format) return nullptr;
-    if (!makeReady(*format)) throw std::bad_alloc();
-    slot->format.reset();
+    auto made = std::make_shared<SharedFormatter>();
+    made->owner = makeFormat(pattern);
+    if (!made->owner) return nullptr;
+    made->formatter = readyFormatter(*made->owner);
+    if (!made->formatter) throw std::bad_alloc();
+    slot->formatter.reset();
     slot->pattern = pattern;
     if (slot->pattern.isBogus()) throw std::bad_alloc();
-    slot->format = std::move(format);
-    slot->lastUse = ++shared.clock;
-    return slot->format.get();
+    slot->formatter = made;
+    slot->lastUse = ++registry.clock;
+    return made;
 }
 
-// ICU makes much of its process-wide state on first use and keeps a failure
-// to make it for good (every later number format then fails, or ICU reads
-// through a null locale table). That state is made here, when the library is
-// loaded, so that a later shortage is only ever a passing one. Nothing that
-// depends on the host's settings (default locale, time zone) is touched.
-struct IcuWarmUp {
-    IcuWarmUp()
-    {
-        try {
-            SharedFormats& shared = sharedFormats();
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            readyFormat(shared, icu::UnicodeString(u"0.0#"));
-        } catch (...) {
-            // Made by the first use instead.
-        }
-    }
+// The patterns one thread used last: the shared formatter of each, and a
+// parser of the thread's own (ICU's decimal formats, and so their parsers,
+// are not for concurrent use). Each part is made on the thread's first use.
+struct ThreadFormats {
+    static constexpr std::size_t kPatterns = 4;
+    struct Entry {
+        icu::UnicodeString pattern;
+        std::shared_ptr<SharedFormatter const> formatter;
+        std::unique_ptr<icu::DecimalFormat> parser;
+        std::uint64_t lastUse = 0;  // 0: free
+    };
+    Entry entries[kPatterns];
+    std::uint64_t clock = 0;
 };
 
-IcuWarmUp const gIcuWarmUp;
+ZELUNThread::ThreadSlot<ThreadFormats>& threadFormats()
+{
+    static ZELUNThread::ThreadSlot<ThreadFormats> slot;
+    return slot;
+}
+
+// The calling thread's entry of `pattern` (not the bogus string), taken
+// from the one used least recently when the pattern has none. Throws
+// std::bad_alloc when the thread's entries or the pattern's copy cannot be
+// had.
+ThreadFormats::Entry& threadEntry(icu::UnicodeString const& pattern)
+{
+    ThreadFormats* formats = threadFormats().get();
+    if (!formats) throw std::bad_alloc();
+    ThreadFormats::Entry* slot = &formats->entries[0];
+    for (ThreadFormats::Entry& e : formats->entries) {
+        if (e.lastUse != 0 && e.pattern == pattern) {
+            e.lastUse = ++formats->clock;
+            return e;
+        }
+        if (e.lastUse < slot->lastUse) slot = &e;
+    }
+    slot->lastUse = 0;
+    slot->formatter.reset();
+    slot->parser.reset();
+    slot->pattern = pattern;
+    if (slot->pattern.isBogus()) throw std::bad_alloc();
+    slot->lastUse = ++formats->clock;
+    return *slot;
+}
 
 // Longest text parsed as a number: more than the real-number pattern ever
 // writes and than any double needs. The decimal parser's time grows with the
@@ -361,21 +417,21 @@ char const* ZELUNUString::utf_8() const
 
 long ZELUNUString::formatPattern(double value, ZELUNUString const& pattern, bool)
 {
+    // The bogus string is no pattern (and has no copy to keep).
+    if (pattern.isBogus()) return kErrNumberToTextFailed;
+    ThreadFormats::Entry& entry = threadEntry(pattern);
+    if (!entry.formatter) {
+        entry.formatter = sharedFormatter(pattern);
+        if (!entry.formatter) return kErrNumberToTextFailed;
+    }
     // One text for every NaN, whatever its sign bit.
     if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
-    icu::UnicodeString out;
     UErrorCode status = U_ZERO_ERROR;
-    {
-        SharedFormats& shared = sharedFormats();
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        icu::DecimalFormat const* format = readyFormat(shared, pattern);
-        if (!format) return kErrNumberToTextFailed;
-        icu::FieldPosition field;
-        format->format(value, out, field, status);
-    }
+    icu::UnicodeString out = entry.formatter->formatter->formatDouble(value, status).toString(status);
     if (status == U_MEMORY_ALLOCATION_ERROR || (out.isBogus() && U_SUCCESS(status))) throw std::bad_alloc();
     if (U_FAILURE(status) || out.isBogus()) return kErrNumberToTextFailed;
-    *this = ZELUNUString(out);
+    // Taken over without a copy: nothing is left to fail.
+    icu::UnicodeString::operator=(std::move(out));
     return kSuccess;
 }
 
@@ -385,15 +441,17 @@ double ZELUNUString::parsePattern(ZELUNUString const& pattern, long& status, int
     int32_t const start = pos ? *pos : 0;
     if (start < 0 || start > length()) return 0.0;
     if (length() - start > kMaxNumberTextLength) return 0.0;
+    if (pattern.isBogus()) return 0.0;
+    ThreadFormats::Entry& entry = threadEntry(pattern);
+    if (!entry.parser) {
+        std::unique_ptr<icu::DecimalFormat> format = makeFormat(pattern);
+        if (!format) return 0.0;
+        if (!parserReady(*format)) throw std::bad_alloc();
+        entry.parser = std::move(format);
+    }
     icu::Formattable result;
     icu::ParsePosition where(start);
-    {
-        SharedFormats& shared = sharedFormats();
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        icu::DecimalFormat const* format = readyFormat(shared, pattern);
-        if (!format) return 0.0;
-        format->parse(*this, result, where);
-    }
+    entry.parser->parse(*this, result, where);
     // A parse that fails marks where; one that leaves the position alone and
     // marks nothing could not run (ICU's only sign of a shortage there).
     if (where.getErrorIndex() < 0 && where.getIndex() == start && start < length()) throw std::bad_alloc();

@@ -17,8 +17,9 @@
 //
 // Memory: the members declared here, and the free operator+ below, throw
 // std::bad_alloc when memory runs out; they never hand out ICU's bogus string
-// for a shortage. The other members inherited from UnicodeString keep ICU's
-// behaviour (a string that cannot grow turns bogus).
+// for a shortage. The number texts have the limits stated with them: ICU's
+// number code can end the process. The other members inherited from
+// UnicodeString keep ICU's behaviour (a string that cannot grow turns bogus).
 class ZORV_EXPORT ZELUNUString : public icu::UnicodeString {
 public:
     ZELUNUString() = default;
@@ -69,9 +70,45 @@ public:
     // The flag is accepted for interface compatibility and has no effect here.
     // Statuses are the library's: 0, kErrNumberToTextFailed (pattern or
     // formatting failure) or kErrTextNotNumber (parse failure); a shortage
-    // of memory, ICU's included, throws std::bad_alloc instead. The formats
-    // of the four patterns used last are shared by the whole process, and
-    // one text at a time is formatted or parsed.
+    // of memory that ICU reports or the library sees throws std::bad_alloc
+    // instead.
+    //
+    // Threads: formatting goes through one ICU number formatter per pattern,
+    // made once for the process and shared read-only (ICU documents these as
+    // immutable and thread-safe); parsing through an ICU decimal format of
+    // the calling thread's own. Each thread keeps what it uses for the four
+    // patterns it used last, and takes no lock for them; its first
+    // formatting with another pattern takes a process-wide mutex once, to
+    // find or make that pattern's formatter (the process keeps the four made
+    // last).
+    //
+    // What ICU 72 does when one of its allocations fails, beyond what the
+    // library can see:
+    // - ICU holds the decimal digits of a number in a block it allocates once
+    //   there are more than 16 of them, and writes through the null block
+    //   when that allocation fails: the process ends (SIGSEGV). This is
+    //   formatPattern of a value of magnitude 10^16 or more, or of one whose
+    //   shortest decimal form has 17 significant digits (0.1 + 0.2 =
+    //   0.30000000000000004, and many doubles that are not short decimals),
+    //   and parsePattern of a text whose number has more than 16 significant
+    //   digits.
+    // - ICU builds a format's parser on its first parse and compiles its
+    //   formatter on its third formatting, and may write through a null
+    //   pointer (SIGSEGV) when an allocation fails inside either. The library
+    //   builds and tries a pattern's shared formatter when the process first
+    //   formats with the pattern (again once four other patterns were made
+    //   since), and a thread's parser when the thread first parses with the
+    //   pattern (again once it used four others since).
+    // - The process's first ICU format makes ICU's process-wide state (its
+    //   locale table, the root locale's data). A failed allocation there may
+    //   end the process (SIGSEGV), hang it (ICU waits on a lock it holds), or
+    //   leave that state failed for good: every later build of a format then
+    //   throws std::bad_alloc. A host that used ICU's locale data before has
+    //   made that state already.
+    // The library begins each of these builds only while a probe of memory
+    // succeeds (blocks of a few sizes can be had), and throws std::bad_alloc
+    // otherwise; the probe is a heuristic and cannot stop an allocation
+    // failing once a build has begun.
     //
     // Replaces the text by the value formatted with `pattern`; on failure the
     // text is left as it was.

@@ -10,10 +10,12 @@
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 
 #include "zorvsupport/StatusCodes.h"
 #include "zorvsupport/platform/MemoryProbe.h"
+#include "zorvsupport/platform/ThreadSlot.h"
 #include "zorvsupport/platform/ZELUNUString.h"
 #include "zorvsupport/platform/ZELUNUnit.h"
 #include "zorvsupport/types/StringTable.h"
@@ -23,41 +25,32 @@ namespace DataSet {
 
 namespace {
 
-// One shared ICU format with the calendar it writes through. All members
-// are constant-initialised, so the slots are usable whenever a formatter
-// first runs; the formats are deleted when the library is unloaded. A mutex
-// rather than std::call_once: a creation that throws must leave the slot
-// free for the next attempt, and the standard library's call_once hangs
-// every later call after an exception.
+// One shared ICU format and the calendar that the threads' calendars are
+// cloned from. The format is made once and only read afterwards (its const
+// calls, which ICU allows on several threads at once); a calendar changes
+// whenever it is set, so each thread writes through one of its own. All
+// members are constant-initialised, so the slots are usable whenever a
+// formatter first runs; the formats are deleted when the library is
+// unloaded. A mutex rather than std::call_once: a creation that throws must
+// leave the slot free for the next attempt, and the standard library's
+// call_once hangs every later call after an exception. The mutex is taken
+// only until the slot is filled.
 struct DateFormatSlot {
     std::mutex mutex;
-    std::atomic<icu::DateFormat*> made{nullptr};
+    std::atomic<icu::DateFormat const*> made{nullptr};
     std::unique_ptr<icu::DateFormat> format;
-    // Written through instead of the format's own: ICU clones its calendar
-    // for every date, and a clone that runs out of memory can leave the
-    // formatting looping for ever.
     std::unique_ptr<icu::Calendar> calendar;
 };
 
-DateFormatSlot gDateSlot;
-DateFormatSlot gTimeSlot;
-DateFormatSlot gDateTimeSlot;
-// ICU formats and calendars must not be used on two threads at once.
-std::mutex gDateFormatUse;
-
 enum class DateKind { kDate, kTime, kDateTime };
+constexpr int kDateKinds = 3;
+
+DateFormatSlot gSlots[kDateKinds];
 
 DateFormatSlot& slotOf(DateKind kind)
 {
-    return kind == DateKind::kDate ? gDateSlot : kind == DateKind::kTime ? gTimeSlot : gDateTimeSlot;
+    return gSlots[static_cast<int>(kind)];
 }
-
-// ICU answers a shortage inside a date format quietly: while the format is
-// made (it falls back to its default pattern, or answers null) and while it
-// writes (fields come out missing or cut, with status 0). So what it makes
-// or writes is taken only when two attempts in a row agree and memory is
-// there after them; anything else is a shortage, and nothing is kept.
-constexpr int kAttempts = 4;
 
 // Medium style in ICU's default locale.
 std::unique_ptr<icu::DateFormat> makeDateFormat(DateKind kind)
@@ -76,19 +69,39 @@ std::unique_ptr<icu::DateFormat> makeDateFormat(DateKind kind)
     return format;
 }
 
-// GMT as a zone of its own. ICU's setTimeZone would keep the local zone,
-// silently, when its copy fails.
+// GMT as a zone of its own (ICU's setTimeZone would keep the local zone,
+// silently, when its copy fails): a fixed zero offset without daylight
+// saving, made without ICU's shared zones.
 icu::TimeZone* gmt()
 {
-    icu::TimeZone* zone = icu::TimeZone::getGMT()->clone();
+    icu::TimeZone* zone = new icu::SimpleTimeZone(0, icu::UnicodeString(u"GMT"));
+    // ICU's operator new returns null instead of throwing.
     if (!zone) throw std::bad_alloc();
     return zone;
 }
 
+// `date` written by `format` through `calendar` into `out`; throws
+// std::bad_alloc for a shortage ICU reports or a text that could not grow.
+void writeDate(icu::DateFormat const& format, icu::Calendar& calendar, double date, icu::UnicodeString& out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(date, status);
+    if (U_SUCCESS(status)) format.format(calendar, out, nullptr, status);
+    if (status == U_MEMORY_ALLOCATION_ERROR || out.isBogus()) throw std::bad_alloc();
+}
+
 // Fills a slot: the format of a kind, written in GMT, and a calendar of the
-// same type in GMT.
+// same type in GMT. ICU answers a shortage while it makes a format quietly,
+// with a format of its fallback pattern; and it compiles the number
+// formatters of a format's fields on their third use, keeping a half-built
+// one when memory fails there. So the format is begun only while a probe of
+// memory succeeds, taken only when two creations in a row agree, and tried
+// on four dates, which must agree, before it is kept; the probe must still
+// succeed after all of it. These are heuristics (BandTypeFormatter.h).
 void fill(DateFormatSlot& slot, DateKind kind)
 {
+    constexpr int kAttempts = 4;
+    if (!ZELUNMemory::available()) throw std::bad_alloc();
     std::unique_ptr<icu::DateFormat> format = makeDateFormat(kind);
     for (int i = 0;; ++i) {
         if (i == kAttempts) throw std::bad_alloc();
@@ -100,9 +113,18 @@ void fill(DateFormatSlot& slot, DateKind kind)
     format->adoptTimeZone(gmt());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(gmt(), icu::Locale::getDefault(), status));
-    // A calendar of another type than the format's would be cloned again.
+    // A calendar of another type than the format's would be cloned for
+    // every date.
     if (!calendar || U_FAILURE(status) || std::strcmp(calendar->getType(), format->getCalendar()->getType()) != 0)
         throw std::bad_alloc();
+    icu::UnicodeString first;
+    for (int i = 0; i < kAttempts; ++i) {
+        icu::UnicodeString text;
+        writeDate(*format, *calendar, 0.0, text);
+        if (text.isEmpty() || (i > 0 && text != first)) throw std::bad_alloc();
+        if (i == 0) first = text;
+    }
+    if (!ZELUNMemory::available()) throw std::bad_alloc();
     slot.format = std::move(format);
     slot.calendar = std::move(calendar);
 }
@@ -110,7 +132,7 @@ void fill(DateFormatSlot& slot, DateKind kind)
 icu::DateFormat const& sharedDateFormat(DateKind kind)
 {
     DateFormatSlot& slot = slotOf(kind);
-    if (icu::DateFormat* made = slot.made.load(std::memory_order_acquire)) return *made;
+    if (icu::DateFormat const* made = slot.made.load(std::memory_order_acquire)) return *made;
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (!slot.format) {
         fill(slot, kind);
@@ -119,41 +141,57 @@ icu::DateFormat const& sharedDateFormat(DateKind kind)
     return *slot.format;
 }
 
-// `date` written by `format` into `out`, through `calendar` when there is
-// one; false for a shortage ICU reports.
-bool writeDate(icu::DateFormat const& format, icu::Calendar* calendar, double date, icu::UnicodeString& out)
+// The calendars one thread writes dates through, one for each kind.
+struct ThreadCalendars {
+    std::unique_ptr<icu::Calendar> calendars[kDateKinds];
+};
+
+ZELUNThread::ThreadSlot<ThreadCalendars>& threadCalendars()
 {
-    out.remove();
-    UErrorCode status = U_ZERO_ERROR;
-    if (calendar) {
-        calendar->setTime(date, status);
-        if (U_SUCCESS(status)) format.format(*calendar, out, nullptr, status);
-    } else {
-        format.format(date, out, nullptr, status);
-    }
-    return status != U_MEMORY_ALLOCATION_ERROR && !out.isBogus();
+    static ZELUNThread::ThreadSlot<ThreadCalendars> slot;
+    return slot;
 }
 
-// The text of `date`, appended to `text`. A format of the library's slots
-// writes through the slot's calendar; one of a derived formatter's own
-// through its own calendar.
+// The calling thread's calendar for a filled slot: a clone of the slot's,
+// made on the thread's first date of that kind.
+icu::Calendar& threadCalendar(DateKind kind)
+{
+    ThreadCalendars* calendars = threadCalendars().get();
+    if (!calendars) throw std::bad_alloc();
+    std::unique_ptr<icu::Calendar>& calendar = calendars->calendars[static_cast<int>(kind)];
+    if (!calendar) {
+        std::unique_ptr<icu::Calendar> copy(slotOf(kind).calendar->clone());
+        if (!copy) throw std::bad_alloc();
+        // ICU's copy loses its zone, silently, when the zone's copy fails;
+        // the copy gets a zone of its own either way.
+        copy->adoptTimeZone(gmt());
+        calendar = std::move(copy);
+    }
+    return *calendar;
+}
+
+// The text of `date`, appended to `text`: written once. A format of the
+// library's slots writes through the thread's calendar; one of a derived
+// formatter's own through ICU's const format call, which clones the
+// format's calendar.
 void appendDate(icu::DateFormat const& format, double date, ZELUNUString& text)
 {
-    icu::Calendar* calendar = nullptr;
-    for (DateKind kind : {DateKind::kDate, DateKind::kTime, DateKind::kDateTime})
-        if (slotOf(kind).made.load(std::memory_order_acquire) == &format) calendar = slotOf(kind).calendar.get();
-    icu::UnicodeString first, again;
-    {
-        std::lock_guard<std::mutex> lock(gDateFormatUse);
-        if (!writeDate(format, calendar, date, first)) throw std::bad_alloc();
-        for (int i = 0;; ++i) {
-            if (i == kAttempts || !writeDate(format, calendar, date, again) || !ZELUNMemory::available())
-                throw std::bad_alloc();
-            if (again == first) break;
-            first.swap(again);
-        }
+    icu::UnicodeString out;
+    bool ours = false;
+    for (int k = 0; k < kDateKinds && !ours; ++k) {
+        if (gSlots[k].made.load(std::memory_order_acquire) != &format) continue;
+        writeDate(format, threadCalendar(static_cast<DateKind>(k)), date, out);
+        ours = true;
     }
-    text.append(first);
+    if (!ours) {
+        UErrorCode status = U_ZERO_ERROR;
+        format.format(date, out, nullptr, status);
+        if (status == U_MEMORY_ALLOCATION_ERROR || out.isBogus()) throw std::bad_alloc();
+    }
+    if (text.isEmpty())
+        static_cast<icu::UnicodeString&>(text) = std::move(out);
+    else
+        text.append(out);
 }
 
 ZELUNUString const& notAvailableText()

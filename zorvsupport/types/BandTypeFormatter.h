@@ -19,12 +19,29 @@ namespace DataSet {
 //
 // Dates, times and date-times use three ICU formats shared by the whole
 // process: medium style, ICU's default locale at their first use, GMT. Each
-// is created once, on the first formatting that needs it, and calls into the
-// formats are serialised, so formatters may be used on several threads.
+// is created once, on the first formatting that needs it (under a mutex, and
+// tried again by the next formatting when it fails), and is only read
+// afterwards, through ICU's const calls; each thread writes through calendars
+// of its own. Formatters may be used on several threads at once without a
+// lock. Each date is written once.
 //
-// A shortage of memory, ICU's included, throws std::bad_alloc, never a
-// status or a partial text; a date format that could not be created is tried
-// again by the next formatting.
+// A shortage of memory that the library sees or ICU reports (a failing
+// status, a text that could not grow) throws std::bad_alloc. What ICU 72 does
+// without a sign when one of its allocations fails:
+// - While it writes a date, ICU leaves out a number field (day, year, hour,
+//   minute, second) whose number formatter fails, and reports success: the
+//   text then lacks those digits ("Feb , 2009") and toString answers 0.
+// - While it creates a format, ICU falls back to a default pattern when the
+//   locale's medium pattern cannot be loaded, and it compiles the number
+//   formatters of the fields on their third use, keeping a half-built one
+//   when memory fails there. So a format is begun only while a probe of
+//   memory succeeds, kept only when two creations in a row agree, and tried
+//   on four dates (which must agree) before it is used; the probe must
+//   succeed again after. These are heuristics: a failure they miss leaves
+//   the fallback pattern, or a format that may end the process (SIGSEGV)
+//   when it writes, for the rest of the process.
+// - The process's first ICU format makes ICU's process-wide state, where a
+//   failed allocation may end or hang the process (ZELUNUString.h).
 class ZORV_EXPORT BandTypeFormatter : public Formatter {
 public:
     // `displayUnit` may be null and is not owned: it must outlive the
@@ -55,7 +72,10 @@ protected:
     // double format.
     long formatInt(long long value, ZELUNUString& text) const override;
     // The shared format for the band type's category: the date format for
-    // kDate, the time format for kTime, the date-time format otherwise.
+    // kDate, the time format for kTime, the date-time format otherwise. A
+    // format an override returns instead is written through its own
+    // calendar by ICU's const format call, on every thread that formats, and
+    // must stay unchanged while formatters use it.
     virtual icu::DateFormat const& getOrCreateDateFormat() const;
 
 private:

@@ -15,10 +15,12 @@ namespace {
 
 using Vec3 = ::HPGEOM_3_13_0::ZELUNVec3<double>;
 
-// Built on every call, so no text object is shared between threads.
-ZELUNUString realPattern()
+// The real-number pattern, made on first use and only read afterwards, so
+// that threads may share it.
+ZELUNUString const& realPattern()
 {
-    return ZELUNUString("##############0.0################");
+    static ZELUNUString const pattern("##############0.0################");
+    return pattern;
 }
 
 long realToText(double value, ZELUNUString& text)
@@ -34,23 +36,6 @@ long realFromText(ZELUNUString const& text, double& value)
     value = text.parsePattern(realPattern(), status, nullptr, false);
     return status;
 }
-
-// The format of the real-number pattern is made ready when the library is
-// loaded, while memory is there: ICU cannot finish one safely once memory is
-// short.
-struct RealNumberWarmUp {
-    RealNumberWarmUp()
-    {
-        try {
-            double value = 0.0;
-            realFromText(ZELUNUString("0.0"), value);
-        } catch (...) {
-            // Made by the first parse instead.
-        }
-    }
-};
-
-RealNumberWarmUp const gRealNumberWarmUp;
 
 // One character whose code is the byte; empty text is 0. Nothing else has a
 // byte form.

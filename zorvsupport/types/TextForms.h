@@ -11,8 +11,14 @@ namespace DataSet {
 
 // Text and XML-attribute forms of single values: one member per value type.
 // Each returns 0 or a status; the target is written only on success unless
-// the member's rule says otherwise. A shortage of memory throws
-// std::bad_alloc; it is never reported as a conversion or attribute status.
+// the member's rule says otherwise. A shortage of memory that the library
+// sees or an engine reports throws std::bad_alloc; it is never reported as a
+// conversion or attribute status. The forms of float, double and 3-vectors
+// go through ZELUNUString::formatPattern and parsePattern: where ICU's number
+// code ends the process when an allocation fails (a value of magnitude 10^16
+// or more or of 17 significant digits written, a text of more than 16
+// significant digits read, and the builds of ICU's formats) is listed in
+// ZELUNUString.h.
 template <class T>
 long valueToText(T value, ZELUNUString& text);
 template <class T>
