@@ -86,8 +86,8 @@ PROJ_FILE_HANDLE* EngineFiles::open(PJ_CONTEXT*, char const* path, PROJ_OPEN_ACC
     }
     Handle* h = new (std::nothrow) Handle();
     if (!h) {
+        files.m_shortage = true;
         errno = ENOMEM;
-        if (files.m_recording) files.m_lost = true;
         return nullptr;
     }
     if (files.m_recording) {
@@ -95,7 +95,10 @@ PROJ_FILE_HANDLE* EngineFiles::open(PJ_CONTEXT*, char const* path, PROJ_OPEN_ACC
             h->path = path;
             h->recording = files.m_recordingSerial;
         } catch (std::bad_alloc const&) {
-            files.m_lost = true;
+            files.m_shortage = true;
+            delete h;
+            errno = ENOMEM;
+            return nullptr;
         }
     }
     char const* const mode = access == PROJ_OPEN_ACCESS_READ_ONLY     ? "rb"
@@ -104,6 +107,7 @@ PROJ_FILE_HANDLE* EngineFiles::open(PJ_CONTEXT*, char const* path, PROJ_OPEN_ACC
     h->file = std::fopen(path, mode);
     if (!h->file) {
         int const error = errno;
+        if (error == ENOMEM) files.m_shortage = true;
         if (files.m_recording) files.record(path);
         delete h;
         errno = error;

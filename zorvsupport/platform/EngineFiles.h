@@ -37,6 +37,11 @@ public:
     // call exactly when the engine looked a file up or used one.
     std::uint64_t activity() const { return m_activity; }
 
+    // Whether a file could not be opened for want of memory since the last
+    // reset: the engine then takes the file as absent.
+    bool shortage() const { return m_shortage; }
+    void resetShortage() { m_shortage = false; }
+
     // While recording, the full paths that the engine failed to open, and
     // those it opened and closed again, are kept: the files of a grid that
     // did not load. recordingLost() tells whether a path could not be kept
@@ -73,6 +78,7 @@ private:
     std::uint64_t m_recordingSerial = 0;  // the current or last recording
     bool m_recording = false;
     bool m_lost = false;
+    bool m_shortage = false;
     std::vector<std::string> m_recorded;
     std::vector<std::string> m_refused;
 };

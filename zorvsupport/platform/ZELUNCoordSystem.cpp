@@ -161,7 +161,6 @@ struct Pair {
     signed char identical = -1;     // converts as the identity; -1 not decided yet
     signed char equivalent = -1;    // the database's equivalence; -1 not asked yet
     signed char operationMade = 0;  // 0 not decided yet, 1 made, -1 refused
-    signed char candidates = -1;    // whether the engine lists any operation; -1 not asked yet
 
     // Forgets the operation (made or refused), and nothing else the engine
     // answered.
@@ -181,7 +180,6 @@ struct Pair {
         source = target = lastUse = 0;
         identical = equivalent = -1;
         operationMade = 0;
-        candidates = -1;
     }
 };
 
@@ -210,6 +208,7 @@ public:
     void listen()
     {
         m_log.reset();
+        m_files.resetShortage();
         m_called = true;
         m_listening = true;
         proj_log_level(m_context, PJ_LOG_ERROR);
@@ -268,18 +267,23 @@ private:
     // rejected the operation's steps as defined. A grid that fails to load
     // in the operation's test conversion, with memory there, is tried once
     // more, then taken as absent (see makeOnce).
-    Outcome makeOperation(Pair& p, bool& lasting);
+    // `none` tells that the search answered "no operation".
+    Outcome makeOperation(Pair& p, bool& lasting, bool& none);
     // One search for the operation, in the thread's context, or, with
     // `absent` given, in a context of its own in which those files are
     // absent (the thread's context remembers which grids it found).
     // `gridFailed` tells that a grid of the operation failed to load in its
     // test conversion: nothing is kept then.
-    Outcome makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::vector<std::string> const* absent);
-    // Whether the engine lists no candidate operation at all for the pair,
-    // missing grids counted as there; -1 when it cannot be told now.
-    int noneExists(Pair const& p);
+    Outcome makeOnce(Pair& p, bool& lasting, bool& none, bool& gridFailed, std::vector<std::string> const* absent);
+    // For a search that answered "no operation" without a sign of failure,
+    // what the engine's list of candidates says (missing grids counted as
+    // there): kNone when it lists none (lasting), kNoneNow when none of them
+    // can be made now (their grids are missing), kSome when one can (the
+    // search failed after all), kCannotTell when it cannot be told now.
+    enum class Candidates { kNone, kNoneNow, kSome, kCannotTell };
+    Candidates candidates(Pair const& p);
     // How a made operation's test conversion went (see the definition).
-    enum class TestRun { kRuns, kCannotRun, kGridFailed };
+    enum class TestRun { kRuns, kCannotRun, kGridFailed, kShortage };
     TestRun testRun(PJ* operation);
 
     PJ_CONTEXT* m_context = nullptr;
@@ -334,8 +338,8 @@ PJ_CONTEXT* ThreadEngine::context()
 
 Outcome ThreadEngine::resolveWithout(Pair& p, std::vector<std::string> files)
 {
-    bool lasting = false, gridFailed = false;
-    Outcome const o = makeOnce(p, lasting, gridFailed, &files);
+    bool lasting = false, none = false, gridFailed = false;
+    Outcome const o = makeOnce(p, lasting, none, gridFailed, &files);
     if (!gridFailed) return o;
     return memoryAvailable() ? Outcome::kUnknown : Outcome::kResource;
 }
@@ -446,6 +450,17 @@ int ThreadEngine::equivalent(Pair& p, ZELUNCoordSystem::State const& source, ZEL
     }
 }
 
+// Whether an error number of the engine tells a failure inside it rather
+// than an answer about the systems: its "other" class (PROJ_ERR_OTHER and
+// its sub-codes, which its C layer also sets when an allocation fails), and
+// the bare PROJ_ERR_INVALID_OP without a sub-code, which it sets only when
+// it cannot allocate an operation's pipeline (an answer about a definition
+// always carries a sub-code: PROJ_ERR_INVALID_OP_WRONG_SYNTAX and the like).
+bool engineFailure(int error)
+{
+    return (error & PROJ_ERR_OTHER) != 0 || error == PROJ_ERR_INVALID_OP;
+}
+
 Outcome ThreadEngine::resolve(Pair& p, ZELUNCoordSystem::State const& source, ZELUNCoordSystem::State const& target)
 {
     int const same = identical(p, source, target);
@@ -468,20 +483,21 @@ Outcome ThreadEngine::resolveOperation(Pair& p)
         p.operationMade = -1;
         return Outcome::kRefused;
     }
-    bool lasting = false;
-    Outcome const o = makeOperation(p, lasting);
+    bool lasting = false, none = false;
+    Outcome const o = makeOperation(p, lasting, none);
     if (o != Outcome::kUnknown) return o;
     // No operation that runs, and no sign of a shortage from the engine: a
-    // refusal, unless memory is short now.
+    // refusal, unless memory is short now, or the search answered "no
+    // operation" while the engine lists one it can make (a search that failed
+    // inside without a sign).
     if (!memoryAvailable()) return Outcome::kResource;
-    if (!lasting) {
-        // Whether the engine lists candidates at all is asked once per pair.
-        if (p.candidates < 0) {
-            int const none = noneExists(p);
-            if (none < 0) return Outcome::kResource;
-            p.candidates = none ? 0 : 1;
+    if (none) {
+        switch (candidates(p)) {
+        case Candidates::kNone: lasting = true; break;
+        case Candidates::kNoneNow: break;
+        case Candidates::kSome:
+        case Candidates::kCannotTell: return Outcome::kResource;
         }
-        lasting = p.candidates == 0;
     }
     if (lasting) {
         p.operationMade = -1;
@@ -490,18 +506,7 @@ Outcome ThreadEngine::resolveOperation(Pair& p)
     return Outcome::kUnknown;
 }
 
-// Whether an error number of the engine tells a failure inside it rather
-// than an answer about the systems: its "other" class (PROJ_ERR_OTHER and
-// its sub-codes, which its C layer also sets when an allocation fails), and
-// the bare PROJ_ERR_INVALID_OP without a sub-code, which it sets only when
-// it cannot allocate an operation's pipeline (an answer about a definition
-// always carries a sub-code: PROJ_ERR_INVALID_OP_WRONG_SYNTAX and the like).
-bool engineFailure(int error)
-{
-    return (error & PROJ_ERR_OTHER) != 0 || error == PROJ_ERR_INVALID_OP;
-}
-
-Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
+Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting, bool& none)
 {
     // A grid that failed to load while memory is there may have failed for
     // a moment: the operation is made once more, with the files the test
@@ -514,7 +519,7 @@ Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
         m_recordTests = attempt == 1;
         m_failedFilesLost = false;
         m_failedFiles.clear();
-        Outcome const o = makeOnce(p, lasting, gridFailed, attempt == 2 ? &failed : nullptr);
+        Outcome const o = makeOnce(p, lasting, none, gridFailed, attempt == 2 ? &failed : nullptr);
         m_recordTests = false;
         failed = std::move(m_failedFiles);
         if (!gridFailed) return o;
@@ -526,9 +531,11 @@ Outcome ThreadEngine::makeOperation(Pair& p, bool& lasting)
     return Outcome::kUnknown;
 }
 
-Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::vector<std::string> const* absent)
+Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& none, bool& gridFailed,
+                               std::vector<std::string> const* absent)
 {
     lasting = false;
+    none = false;
     gridFailed = false;
     if (!memoryAvailable()) return Outcome::kResource;
     PJ_CONTEXT* own = nullptr;
@@ -569,11 +576,15 @@ Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::ve
     // inside (a failed allocation its C layer caught, or a database read
     // that a shortage emptied), as does a report of misuse of its
     // interface, which is given only valid objects here. Either way the
-    // candidates it made may lack one.
-    if (m_log.shortage() || engineFailure(error)) return Outcome::kResource;
+    // candidates it made may lack one. So may a search in which one of the
+    // engine's files could not be opened for want of memory: it takes the
+    // file as absent.
+    if (m_log.shortage() || engineFailure(error) || m_files.shortage()) return Outcome::kResource;
+    none = !raw;
     if (!raw) return Outcome::kUnknown;
     switch (testRun(raw.get())) {
     case TestRun::kRuns: break;
+    case TestRun::kShortage: return Outcome::kResource;
     case TestRun::kGridFailed: gridFailed = true; return Outcome::kUnknown;
     case TestRun::kCannotRun:
         // The engine answers an operation it cannot run with the reason: a
@@ -591,12 +602,14 @@ Outcome ThreadEngine::makeOnce(Pair& p, bool& lasting, bool& gridFailed, std::ve
     listen();
     proj_errno_reset(raw.get());
     PjPtr op(proj_normalize_for_visualization(m_context, raw.get()));
-    if (m_log.shortage() || engineFailure(proj_context_errno(m_context))) return Outcome::kResource;
+    if (m_log.shortage() || engineFailure(proj_context_errno(m_context)) || m_files.shortage())
+        return Outcome::kResource;
     // Normalising swaps axes and keeps the steps: an operation that ran
     // before and does not now lost steps to a failure of the moment.
     if (!op) return Outcome::kResource;
     switch (testRun(op.get())) {
     case TestRun::kRuns: break;
+    case TestRun::kShortage: return Outcome::kResource;
     case TestRun::kGridFailed: gridFailed = true; return Outcome::kUnknown;
     case TestRun::kCannotRun: return Outcome::kResource;
     }
@@ -641,9 +654,12 @@ ThreadEngine::TestRun ThreadEngine::testRun(PJ* operation)
         return c;
     };
     int error = 0, againError = 0;
+    m_files.resetShortage();
     PJ_COORD const first = run(error);
     TestRun result = TestRun::kRuns;
-    if (error == PROJ_ERR_OTHER_NO_INVERSE_OP) {
+    if (m_files.shortage()) {
+        result = TestRun::kShortage;
+    } else if (error == PROJ_ERR_OTHER_NO_INVERSE_OP) {
         result = TestRun::kCannotRun;
     } else if (error == PROJ_ERR_INVALID_OP_FILE_NOT_FOUND_OR_INVALID) {
         result = TestRun::kGridFailed;
@@ -663,12 +679,12 @@ ThreadEngine::TestRun ThreadEngine::testRun(PJ* operation)
     return result;
 }
 
-int ThreadEngine::noneExists(Pair const& p)
+ThreadEngine::Candidates ThreadEngine::candidates(Pair const& p)
 {
-    if (!memoryAvailable()) return -1;
+    if (!memoryAvailable()) return Candidates::kCannotTell;
     listen();
     PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(m_context, nullptr);
-    if (!factory) return -1;
+    if (!factory) return Candidates::kCannotTell;
     proj_operation_factory_context_set_allow_ballpark_transformations(m_context, factory, 1);
     proj_operation_factory_context_set_spatial_criterion(m_context, factory,
                                                          PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
@@ -679,11 +695,24 @@ int ThreadEngine::noneExists(Pair const& p)
     proj_operation_factory_context_destroy(factory);
     // A null list is a failure, not an empty answer; nor is a list that a
     // shortage may have cut short, or one made while the engine failed
-    // inside (see makeOperation).
-    bool const failure = !list || m_log.shortage() || engineFailure(proj_context_errno(m_context));
-    int const none = failure ? -1 : proj_list_get_count(list) == 0 ? 1 : 0;
+    // inside (see makeOnce).
+    Candidates answer = Candidates::kCannotTell;
+    if (list && !m_log.shortage() && !engineFailure(proj_context_errno(m_context)) && !m_files.shortage()) {
+        int const n = proj_list_get_count(list);
+        answer = n == 0 ? Candidates::kNone : Candidates::kNoneNow;
+        for (int i = 0; i < n && answer == Candidates::kNoneNow; ++i) {
+            PjPtr const op(proj_list_get(m_context, list, i));
+            if (!op) {
+                answer = Candidates::kCannotTell;
+            } else if (proj_coordoperation_is_instantiable(m_context, op.get())) {
+                answer = Candidates::kSome;
+            }
+        }
+        if (m_log.shortage() || m_files.shortage()) answer = Candidates::kCannotTell;
+    }
     proj_list_destroy(list);
-    return none;
+    quiet();
+    return answer;
 }
 
 // How to go from one valid system to another on this thread: a status, the
@@ -772,11 +801,13 @@ long steadyConversion(Route& r, ZELUNCoordSystem::State const& source, ZELUNCoor
         ThreadEngine& e = *r.engine;
         EngineFiles& files = e.files();
         e.quiet();
+        files.resetShortage();
         std::uint64_t const before = files.activity();
         if (attempt == 1) files.startRecording();
         bool settled = false;
         try {
             convert(r.operation);
+            if (files.shortage()) throw std::bad_alloc();  // a file taken as absent for want of memory
             // A conversion that touched files may have loaded a grid, or
             // read its values, while memory ran short: the same inputs give
             // the same bits again, with memory there after them.
