@@ -28,6 +28,10 @@ using zorvtest::FailingAllocation;
 
 // ---- the allocator underneath ----
 
+// Calls into the allocator underneath now running on this thread; read by a
+// signal handler on the same thread (FailingAllocation::insideAllocator).
+thread_local unsigned volatile t_inAllocator = 0;
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZORV_FORWARD_BY_DLSYM 1
 #endif
@@ -90,11 +94,19 @@ ZORV_UNINSTRUMENTED bool resolve()
 
 ZORV_UNINSTRUMENTED void* realMalloc(std::size_t n)
 {
-    return resolve() ? g_malloc(n) : arenaAllocate(n);
+    t_inAllocator = t_inAllocator + 1;
+    void* const p = resolve() ? g_malloc(n) : arenaAllocate(n);
+    t_inAllocator = t_inAllocator - 1;
+    return p;
 }
 ZORV_UNINSTRUMENTED void* realCalloc(std::size_t n, std::size_t size)
 {
-    if (resolve()) return g_calloc(n, size);
+    if (resolve()) {
+        t_inAllocator = t_inAllocator + 1;
+        void* const p = g_calloc(n, size);
+        t_inAllocator = t_inAllocator - 1;
+        return p;
+    }
     if (size && n > static_cast<std::size_t>(-1) / size) return nullptr;
     return arenaAllocate(n * size);  // the arena is zero and never reused
 }
@@ -105,12 +117,18 @@ ZORV_UNINSTRUMENTED void* realRealloc(void* p, std::size_t n)
         if (q) std::memcpy(q, p, arenaSize(p) < n ? arenaSize(p) : n);
         return q;
     }
-    return resolve() ? g_realloc(p, n) : arenaAllocate(n);
+    if (!resolve()) return arenaAllocate(n);
+    t_inAllocator = t_inAllocator + 1;
+    void* const q = g_realloc(p, n);
+    t_inAllocator = t_inAllocator - 1;
+    return q;
 }
 ZORV_UNINSTRUMENTED void realFree(void* p)
 {
-    if (!p || inArena(p)) return;
-    if (resolve()) g_free(p);
+    if (!p || inArena(p) || !resolve()) return;
+    t_inAllocator = t_inAllocator + 1;
+    g_free(p);
+    t_inAllocator = t_inAllocator - 1;
 }
 #else
 }  // namespace
@@ -122,19 +140,30 @@ extern "C" void __libc_free(void*);
 namespace {
 ZORV_UNINSTRUMENTED void* realMalloc(std::size_t n)
 {
-    return __libc_malloc(n);
+    t_inAllocator = t_inAllocator + 1;
+    void* const p = __libc_malloc(n);
+    t_inAllocator = t_inAllocator - 1;
+    return p;
 }
 ZORV_UNINSTRUMENTED void* realCalloc(std::size_t n, std::size_t size)
 {
-    return __libc_calloc(n, size);
+    t_inAllocator = t_inAllocator + 1;
+    void* const p = __libc_calloc(n, size);
+    t_inAllocator = t_inAllocator - 1;
+    return p;
 }
 ZORV_UNINSTRUMENTED void* realRealloc(void* p, std::size_t n)
 {
-    return __libc_realloc(p, n);
+    t_inAllocator = t_inAllocator + 1;
+    void* const q = __libc_realloc(p, n);
+    t_inAllocator = t_inAllocator - 1;
+    return q;
 }
 ZORV_UNINSTRUMENTED void realFree(void* p)
 {
+    t_inAllocator = t_inAllocator + 1;
     __libc_free(p);
+    t_inAllocator = t_inAllocator - 1;
 }
 #endif
 
@@ -255,7 +284,10 @@ ZORV_UNINSTRUMENTED void* allocate(std::size_t n, std::size_t alignment) noexcep
     if (n == 0) n = 1;
     if (alignment <= alignof(std::max_align_t)) return realMalloc(n);
     void* p = nullptr;
-    return posix_memalign(&p, alignment, n) == 0 ? p : nullptr;
+    t_inAllocator = t_inAllocator + 1;
+    int const result = posix_memalign(&p, alignment, n);
+    t_inAllocator = t_inAllocator - 1;
+    return result == 0 ? p : nullptr;
 }
 
 ZORV_UNINSTRUMENTED void* allocateOrThrow(std::size_t n, std::size_t alignment)
@@ -314,6 +346,11 @@ bool FailingAllocation::reached() const
 void FailingAllocation::setFailureHook(void (*hook)())
 {
     __atomic_store_n(&g_hook, hook, __ATOMIC_SEQ_CST);
+}
+
+ZORV_UNINSTRUMENTED bool FailingAllocation::insideAllocator()
+{
+    return t_inAllocator != 0;
 }
 
 RandomAllocationFailure::RandomAllocationFailure(unsigned oneIn, std::uint64_t seed,
@@ -413,8 +450,10 @@ ZORV_UNINSTRUMENTED void operator delete[](void* p, std::align_val_t, std::nothr
 
 // Under AddressSanitizer a failed allocation returns null (and the operators
 // above throw std::bad_alloc) instead of ending the program, so that the
-// address-space limit of AllocationLimit works in every build.
+// address-space limit of AllocationLimit works in every build. A report ends
+// the program with abort(), as under the asan preset, also when the program
+// runs on its own: a forked trial then sees the signal, from where it came.
 extern "C" __attribute__((visibility("default"), used)) char const* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:abort_on_error=1";
 }

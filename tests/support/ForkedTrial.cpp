@@ -30,8 +30,11 @@ namespace {
 // ---- The engine's known faults (PROJ 9.1) ----
 
 // How a known fault ends the process.
-// A corruption is a signal in the engine at a later call, after a failure
-// injected inside the entry point (the fault's damage outlives its call).
+// A corruption is a signal raised inside the allocator (glibc's or the
+// sanitizer's, finding its heap damaged) at a later call, after a failure
+// injected inside the entry point: the fault's damage outlives its call, and
+// shows where the allocator next walks over it. A signal anywhere else is
+// no corruption of the engine's, whatever the stack passes through.
 enum EndBy : unsigned { kBySignal = 1, kByTerminate = 2, kByHang = 4, kByCorruption = 8 };
 
 struct KnownFault {
@@ -78,6 +81,7 @@ struct Shared {
     Stack failure[kRing];
     std::atomic<int> endBy;  // 0, kBySignal or kByTerminate, once
     int signal;
+    bool inAllocator;  // kBySignal: raised while the thread was inside the allocator
     Stack end;
     std::atomic<unsigned> hung;  // stacks taken at the timeout
     Stack threads[kThreads];
@@ -110,24 +114,28 @@ ZORV_CHILD_SIDE void recordFailure()
     take(g_shared->failure[k % kRing], k);
 }
 
-[[noreturn]] ZORV_CHILD_SIDE void ended(int by, int sig)
+[[noreturn]] ZORV_CHILD_SIDE void ended(int by, int sig, bool inAllocator)
 {
     int expected = 0;
     if (g_shared && g_shared->endBy.compare_exchange_strong(expected, by)) {
         g_shared->signal = sig;
+        g_shared->inAllocator = inAllocator;
         take(g_shared->end, 0);
     }
     _exit(kExitCrashed);
 }
 
+// The signal came on the thread that crashed (a fault, or abort() from the
+// allocator or a sanitizer's report), so whether that thread was inside the
+// allocator is read here, before anything else runs on it.
 ZORV_CHILD_SIDE void onCrash(int sig)
 {
-    ended(kBySignal, sig);
+    ended(kBySignal, sig, FailingAllocation::insideAllocator());
 }
 
 [[noreturn]] ZORV_CHILD_SIDE void onTerminate()
 {
-    ended(kByTerminate, 0);
+    ended(kByTerminate, 0, false);
 }
 
 // SIGUSR2: a thread adds its own stack to the hang's.
@@ -251,14 +259,6 @@ KnownFault const* knownFaultOn(Stack const& s, unsigned by)
     return nullptr;
 }
 
-// Whether any frame of `s` lies in the engine.
-bool passesEngine(Stack const& s)
-{
-    for (int k = 0; k < s.depth; ++k)
-        if (ownerOf(s.frames[k]) == Owner::kEngine) return true;
-    return false;
-}
-
 // The last injected failure recorded on thread `tid`.
 Stack const* lastFailureOn(Shared const& shared, long tid)
 {
@@ -290,10 +290,14 @@ std::string describe(Stack const& s)
     return out;
 }
 
-// Judges one thread's end: its stack and its last injected failure.
+// Judges one thread's end: its stack and its last injected failure; for a
+// signal, also whether it was raised inside the allocator.
 char const* judge(Shared const& shared, Stack const& end, unsigned by, std::string& report)
 {
     report += "stack of thread " + std::to_string(end.tid) + ":\n" + describe(end);
+    bool const inAllocator = by == kBySignal && shared.inAllocator;
+    if (by == kBySignal)
+        report += std::string("the signal was raised ") + (inAllocator ? "inside" : "outside") + " the allocator\n";
     Stack const* failure = lastFailureOn(shared, end.tid);
     if (!failure) {
         report += "no allocation failure was injected on that thread\n";
@@ -303,7 +307,7 @@ char const* judge(Shared const& shared, Stack const& end, unsigned by, std::stri
     report += std::string("its last injected allocation failure (") + (engine ? "the engine's" : "not the engine's") +
               "):\n" + describe(*failure);
     KnownFault const* fault = knownFaultOn(end, by);
-    if (!fault && by == kBySignal && passesEngine(end)) fault = knownFaultOn(*failure, kByCorruption);
+    if (!fault && inAllocator) fault = knownFaultOn(*failure, kByCorruption);
     if (fault) report += std::string("known engine fault: ") + fault->entryPoint + ", " + fault->what + "\n";
     return engine && fault ? fault->entryPoint : nullptr;
 }
