@@ -69,6 +69,13 @@ TEST(ForkedTrial, TellsHowTheChildEnded)
     }
 }
 
+// A store through a null pointer, unchecked by the sanitizers: the signal
+// itself, as from a fault that no sanitizer saw coming.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeThroughNull(int volatile* volatile at)
+{
+    *at = 1;
+}
+
 // The engine's PROJ-string reader damages the heap when one of its
 // allocations fails; the damage shows later, where the allocator meets it.
 // After such a failure (the first allocation of a reading fails), a crash
@@ -128,11 +135,9 @@ TEST(ForkedTrial, HeapDamageOnlyWhereTheAllocatorFindsIt)
                 proj_trans(static_cast<PJ*>(gone), PJ_FWD, c);
                 break;
             }
-            case kNullWrite: {
-                int volatile* volatile nowhere = nullptr;
-                *nowhere = 1;
+            case kNullWrite:
+                writeThroughNull(nullptr);
                 break;
-            }
             }
             return 0;
         });
