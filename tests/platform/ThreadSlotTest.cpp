@@ -1,5 +1,7 @@
 // The per-thread slot: one object per thread under a key made at the slot's
-// first use, however many threads reach that first use at once.
+// first use, however many threads reach that first use at once, and never
+// deleted.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ForkedTrial.h"
 #include "zorvsupport/platform/ThreadSlot.h"
 
 namespace {
@@ -65,6 +68,35 @@ TEST(ThreadSlotThreads, FirstUseOnManyThreadsAtOnce)
     std::thread([&] { later = gSlot.find() == nullptr && gSlot.get() == gSlot.find(); }).join();
     EXPECT_TRUE(later);
     EXPECT_EQ(g_destroyed.load(), kThreads + 1);
+}
+
+// A host that loads the shared library, lets a thread of its own make its
+// per-thread objects there (the point transform's scratch point), and
+// unloads the library before that thread ends: the thread's end runs the
+// library's destroy function under a key that is never deleted, so the
+// library must stay mapped. In a child of its own: the fault is a crash.
+TEST(ThreadSlot, ThreadEndingAfterTheHostUnloadsTheLibrary)
+{
+    zorvtest::TrialEnd const end = zorvtest::runForkedTrial([] {
+        void* library = dlopen(ZORV_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return 2;
+        auto const initCache =
+            reinterpret_cast<void (*)()>(dlsym(library, "_ZN12ZORV_3_13_0_7DataSet9WarpUtils9initCacheEv"));
+        if (!initCache) return 3;
+        std::atomic<int> step{0};
+        std::thread host([&] {
+            initCache();
+            step.store(1);
+            while (step.load() != 2) std::this_thread::yield();
+        });
+        while (step.load() != 1) std::this_thread::yield();
+        dlclose(library);
+        step.store(2);
+        host.join();
+        // Still mapped, not loaded again.
+        return dlopen(ZORV_SHARED_LIBRARY, RTLD_NOW | RTLD_NOLOAD) ? 0 : 4;
+    });
+    EXPECT_EQ(end.kind, zorvtest::TrialEnd::kPassed) << end.report;
 }
 
 }  // namespace
