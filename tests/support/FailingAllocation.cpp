@@ -28,10 +28,6 @@ using zorvtest::FailingAllocation;
 
 // ---- the allocator underneath ----
 
-// Calls into the allocator underneath now running on this thread; read by a
-// signal handler on the same thread (FailingAllocation::insideAllocator).
-thread_local unsigned volatile t_inAllocator = 0;
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZORV_FORWARD_BY_DLSYM 1
 #endif
@@ -94,19 +90,11 @@ ZORV_UNINSTRUMENTED bool resolve()
 
 ZORV_UNINSTRUMENTED void* realMalloc(std::size_t n)
 {
-    t_inAllocator = t_inAllocator + 1;
-    void* const p = resolve() ? g_malloc(n) : arenaAllocate(n);
-    t_inAllocator = t_inAllocator - 1;
-    return p;
+    return resolve() ? g_malloc(n) : arenaAllocate(n);
 }
 ZORV_UNINSTRUMENTED void* realCalloc(std::size_t n, std::size_t size)
 {
-    if (resolve()) {
-        t_inAllocator = t_inAllocator + 1;
-        void* const p = g_calloc(n, size);
-        t_inAllocator = t_inAllocator - 1;
-        return p;
-    }
+    if (resolve()) return g_calloc(n, size);
     if (size && n > static_cast<std::size_t>(-1) / size) return nullptr;
     return arenaAllocate(n * size);  // the arena is zero and never reused
 }
@@ -117,18 +105,12 @@ ZORV_UNINSTRUMENTED void* realRealloc(void* p, std::size_t n)
         if (q) std::memcpy(q, p, arenaSize(p) < n ? arenaSize(p) : n);
         return q;
     }
-    if (!resolve()) return arenaAllocate(n);
-    t_inAllocator = t_inAllocator + 1;
-    void* const q = g_realloc(p, n);
-    t_inAllocator = t_inAllocator - 1;
-    return q;
+    return resolve() ? g_realloc(p, n) : arenaAllocate(n);
 }
 ZORV_UNINSTRUMENTED void realFree(void* p)
 {
-    if (!p || inArena(p) || !resolve()) return;
-    t_inAllocator = t_inAllocator + 1;
-    g_free(p);
-    t_inAllocator = t_inAllocator - 1;
+    if (!p || inArena(p)) return;
+    if (resolve()) g_free(p);
 }
 #else
 }  // namespace
@@ -140,30 +122,19 @@ extern "C" void __libc_free(void*);
 namespace {
 ZORV_UNINSTRUMENTED void* realMalloc(std::size_t n)
 {
-    t_inAllocator = t_inAllocator + 1;
-    void* const p = __libc_malloc(n);
-    t_inAllocator = t_inAllocator - 1;
-    return p;
+    return __libc_malloc(n);
 }
 ZORV_UNINSTRUMENTED void* realCalloc(std::size_t n, std::size_t size)
 {
-    t_inAllocator = t_inAllocator + 1;
-    void* const p = __libc_calloc(n, size);
-    t_inAllocator = t_inAllocator - 1;
-    return p;
+    return __libc_calloc(n, size);
 }
 ZORV_UNINSTRUMENTED void* realRealloc(void* p, std::size_t n)
 {
-    t_inAllocator = t_inAllocator + 1;
-    void* const q = __libc_realloc(p, n);
-    t_inAllocator = t_inAllocator - 1;
-    return q;
+    return __libc_realloc(p, n);
 }
 ZORV_UNINSTRUMENTED void realFree(void* p)
 {
-    t_inAllocator = t_inAllocator + 1;
     __libc_free(p);
-    t_inAllocator = t_inAllocator - 1;
 }
 #endif
 
@@ -284,10 +255,7 @@ ZORV_UNINSTRUMENTED void* allocate(std::size_t n, std::size_t alignment) noexcep
     if (n == 0) n = 1;
     if (alignment <= alignof(std::max_align_t)) return realMalloc(n);
     void* p = nullptr;
-    t_inAllocator = t_inAllocator + 1;
-    int const result = posix_memalign(&p, alignment, n);
-    t_inAllocator = t_inAllocator - 1;
-    return result == 0 ? p : nullptr;
+    return posix_memalign(&p, alignment, n) == 0 ? p : nullptr;
 }
 
 ZORV_UNINSTRUMENTED void* allocateOrThrow(std::size_t n, std::size_t alignment)
@@ -346,11 +314,6 @@ bool FailingAllocation::reached() const
 void FailingAllocation::setFailureHook(void (*hook)())
 {
     __atomic_store_n(&g_hook, hook, __ATOMIC_SEQ_CST);
-}
-
-ZORV_UNINSTRUMENTED bool FailingAllocation::insideAllocator()
-{
-    return t_inAllocator != 0;
 }
 
 RandomAllocationFailure::RandomAllocationFailure(unsigned oneIn, std::uint64_t seed,

@@ -41,13 +41,6 @@ public:
     // hook. Process-wide; set it before arming.
     static void setFailureHook(void (*hook)());
 
-    // Whether the calling thread is inside the allocator underneath now
-    // (glibc's, or the sanitizer's), entered through the replaced
-    // functions: a signal handler tells by it a crash inside the allocator
-    // (a damaged heap it found, a double free) from one anywhere else.
-    // Async-signal-safe.
-    static bool insideAllocator();
-
 private:
     Threads m_threads;
 };
