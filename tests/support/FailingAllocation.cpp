@@ -414,8 +414,10 @@ ZORV_UNINSTRUMENTED void operator delete[](void* p, std::align_val_t, std::nothr
 
 // Under AddressSanitizer a failed allocation returns null (and the operators
 // above throw std::bad_alloc) instead of ending the program, so that the
-// address-space limit of AllocationLimit works in every build.
+// address-space limit of AllocationLimit works in every build. A report ends
+// the program with abort(), as under the asan preset, also when the program
+// runs on its own: a forked trial then sees the signal, from where it came.
 extern "C" __attribute__((visibility("default"), used)) char const* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:abort_on_error=1";
 }

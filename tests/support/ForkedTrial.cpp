@@ -12,9 +12,11 @@
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,11 @@
 
 #include "support/FailingAllocation.h"
 
+// AddressSanitizer's interface for the error it is reporting; absent (null)
+// in a program built without it.
+extern "C" __attribute__((weak)) int __asan_report_present();
+extern "C" __attribute__((weak)) char const* __asan_get_report_description();
+
 namespace zorvtest {
 
 namespace {
@@ -30,8 +37,11 @@ namespace {
 // ---- The engine's known faults (PROJ 9.1) ----
 
 // How a known fault ends the process.
-// A corruption is a signal in the engine at a later call, after a failure
-// injected inside the entry point (the fault's damage outlives its call).
+// A corruption is a signal raised inside the allocator (glibc's or the
+// sanitizer's, finding its heap damaged) at a later call, after a failure
+// injected inside the entry point: the fault's damage outlives its call, and
+// shows where the allocator next walks over it. A signal anywhere else is
+// no corruption of the engine's, whatever the stack passes through.
 enum EndBy : unsigned { kBySignal = 1, kByTerminate = 2, kByHang = 4, kByCorruption = 8 };
 
 struct KnownFault {
@@ -58,6 +68,23 @@ char const* const kEngineLibraries[] = {"libproj.so", "libsqlite3.so", "libtiff.
 char const* const kRuntimeLibraries[] = {"libc.so",   "libstdc++.so", "libgcc_s.so", "libm.so",
                                          "ld-linux",  "libasan.so",   "libubsan.so", "libtsan.so",
                                          "libpthread"};
+// The errors AddressSanitizer's allocator finds in a free or a reallocation:
+// a pointer it never handed out, or handed out and took back.
+char const* const kSanitizerAllocatorErrors[] = {"double-free", "bad-free", "alloc-dealloc-mismatch",
+                                                 "new-delete-type-mismatch"};
+// Where the allocator underneath lives: glibc's, or a sanitizer's runtime
+// that replaces it (with its report path).
+char const* const kAllocatorLibraries[] = {"libc.so", "libasan.so", "libtsan.so"};
+// The allocator's entry points, as exported by those libraries (a
+// sanitizer also exports each as __interceptor_<name>). Its inner helpers
+// (glibc's _int_free, malloc_printerr, ...) have no exported name: they are
+// known by the entry point they were called from.
+char const* const kAllocatorEntries[] = {
+    "malloc",         "free",         "calloc",         "realloc",        "reallocarray",
+    "cfree",          "memalign",     "posix_memalign", "aligned_alloc",  "valloc",
+    "pvalloc",        "__libc_malloc", "__libc_free",   "__libc_calloc",  "__libc_realloc",
+    "__libc_memalign", "__libc_valloc", "__libc_pvalloc",
+};
 
 // ---- What the child records ----
 
@@ -78,6 +105,8 @@ struct Shared {
     Stack failure[kRing];
     std::atomic<int> endBy;  // 0, kBySignal or kByTerminate, once
     int signal;
+    void* crashAt;  // kBySignal: the instruction the signal interrupted (null: unknown)
+    char sanitizerReport[40];  // kBySignal: the kind of error a sanitizer was reporting, or empty
     Stack end;
     std::atomic<unsigned> hung;  // stacks taken at the timeout
     Stack threads[kThreads];
@@ -110,24 +139,52 @@ ZORV_CHILD_SIDE void recordFailure()
     take(g_shared->failure[k % kRing], k);
 }
 
-[[noreturn]] ZORV_CHILD_SIDE void ended(int by, int sig)
+[[noreturn]] ZORV_CHILD_SIDE void ended(int by, int sig, void* crashAt)
 {
     int expected = 0;
     if (g_shared && g_shared->endBy.compare_exchange_strong(expected, by)) {
         g_shared->signal = sig;
+        g_shared->crashAt = crashAt;
         take(g_shared->end, 0);
     }
     _exit(kExitCrashed);
 }
 
-ZORV_CHILD_SIDE void onCrash(int sig)
+// The instruction a signal interrupted, from the context the kernel saved:
+// in the crash's stack it is the first frame past the handler's.
+ZORV_CHILD_SIDE void* interrupted(void* context)
 {
-    ended(kBySignal, sig);
+    auto const* uc = static_cast<ucontext_t const*>(context);
+#if defined(__x86_64__)
+    return reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return reinterpret_cast<void*>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return nullptr;
+#endif
+}
+
+ZORV_CHILD_SIDE void onCrash(int sig, siginfo_t*, void* context)
+{
+    // A sanitizer's report ends with abort(); its kind tells whether its
+    // allocator found the error (whose entry points it reaches by tail
+    // calls, so that no frame of the crash names them).
+    if (g_shared && __asan_report_present && __asan_get_report_description && __asan_report_present()) {
+        char const* kind = __asan_get_report_description();
+        std::size_t n = 0;
+        while (kind && kind[n] && n + 1 < sizeof g_shared->sanitizerReport) {
+            g_shared->sanitizerReport[n] = kind[n];
+            ++n;
+        }
+        g_shared->sanitizerReport[n] = '\0';
+    }
+    ended(kBySignal, sig, interrupted(context));
 }
 
 [[noreturn]] ZORV_CHILD_SIDE void onTerminate()
 {
-    ended(kByTerminate, 0);
+    ended(kByTerminate, 0, nullptr);
 }
 
 // SIGUSR2: a thread adds its own stack to the hang's.
@@ -179,6 +236,16 @@ void install(int sig, void (*handler)(int))
     sigaction(sig, &a, nullptr);
 }
 
+void installWithContext(int sig, void (*handler)(int, siginfo_t*, void*))
+{
+    struct sigaction a;
+    std::memset(&a, 0, sizeof a);
+    a.sa_sigaction = handler;
+    a.sa_flags = SA_ONSTACK | SA_NODEFER | SA_SIGINFO;
+    sigemptyset(&a.sa_mask);
+    sigaction(sig, &a, nullptr);
+}
+
 alignas(16) char g_altStack[1 << 16];
 
 void prepareChild(Shared* shared)
@@ -191,7 +258,7 @@ void prepareChild(Shared* shared)
     s.ss_sp = g_altStack;
     s.ss_size = sizeof g_altStack;
     sigaltstack(&s, nullptr);  // the calling thread's: a stack overflow still reports
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onCrash);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) installWithContext(sig, onCrash);
     install(SIGUSR1, onHang);
     install(SIGUSR2, onStackRequest);
     std::set_terminate(onTerminate);
@@ -238,25 +305,104 @@ bool engineAllocation(Stack const& s)
     return k < s.depth && ownerOf(s.frames[k]) == Owner::kEngine;
 }
 
+// Whether `frame` is one of the allocator's exported entry points.
+bool allocatorEntry(void* frame)
+{
+    Dl_info info;
+    if (!dladdr(frame, &info) || !info.dli_fname || !info.dli_sname) return false;
+    if (!inLibrary(info.dli_fname, kAllocatorLibraries, std::size(kAllocatorLibraries))) return false;
+    char const* name = info.dli_sname;
+    constexpr char kIntercepted[] = "__interceptor_";
+    if (std::strncmp(name, kIntercepted, sizeof kIntercepted - 1) == 0) name += sizeof kIntercepted - 1;
+    for (char const* entry : kAllocatorEntries)
+        if (std::strcmp(name, entry) == 0) return true;
+    // A sanitizer's operator new and delete, in all their forms.
+    return std::strncmp(name, "_Znw", 4) == 0 || std::strncmp(name, "_Zna", 4) == 0 ||
+           std::strncmp(name, "_Zdl", 4) == 0 || std::strncmp(name, "_Zda", 4) == 0;
+}
+
+// Whether the crash whose stack is `s` came from inside the allocator: from
+// the interrupted frame (the first past the signal handler's own frames and
+// the backtrace's) outwards, the frames that lie in the allocator's
+// libraries (abort and raise among them, and a sanitizer's report path)
+// reach one of its entry points before any frame of another library. A
+// crash in the engine, in this program or in any other function of the C
+// library is not inside the allocator.
+bool crashedInAllocator(Stack const& s, void* crashAt)
+{
+    if (!crashAt) return false;
+    int k = 0;
+    while (k < s.depth && s.frames[k] != crashAt) ++k;
+    for (; k < s.depth; ++k) {
+        Dl_info info;
+        if (!dladdr(s.frames[k], &info) || !info.dli_fname ||
+            !inLibrary(info.dli_fname, kAllocatorLibraries, std::size(kAllocatorLibraries)))
+            return false;
+        if (allocatorEntry(s.frames[k])) return true;
+    }
+    return false;
+}
+
+// The function that the call just before `returnAddress`, in this program,
+// went to through the program's procedure linkage table: a call rel32 to a
+// stub that jumps through its slot of the global offset table (bound when
+// the program is loaded: the test program is linked with -z now). Null
+// when the code there is not such a call.
+void* calleeOf(void* returnAddress)
+{
+#if defined(__x86_64__)
+    auto const* call = static_cast<unsigned char const*>(returnAddress) - 5;
+    if (call[0] != 0xE8) return nullptr;
+    std::int32_t offset;
+    std::memcpy(&offset, call + 1, sizeof offset);
+    auto const* stub = static_cast<unsigned char const*>(returnAddress) + offset;
+    if (std::memcmp(stub, "\xf3\x0f\x1e\xfa", 4) == 0) stub += 4;  // endbr64
+    if (stub[0] == 0xF2) ++stub;                                       // bnd
+    if (stub[0] != 0xFF || stub[1] != 0x25) return nullptr;           // jmp *slot(%rip)
+    std::memcpy(&offset, stub + 2, sizeof offset);
+    void* target;
+    std::memcpy(&target, stub + 6 + offset, sizeof target);
+    return target;
+#else
+    (void)returnAddress;
+    return nullptr;
+#endif
+}
+
+// The exported engine function that frame k of `s` lies in, or null when
+// it lies elsewhere. A frame in a part of a function the compiler moved
+// away from it (its cold part: exception handlers, error paths) has no
+// name of its own; when this program called it, it is the function the
+// call went to.
+char const* engineFunction(Stack const& s, int k)
+{
+    if (ownerOf(s.frames[k]) != Owner::kEngine) return nullptr;
+    Dl_info info;
+    if (dladdr(s.frames[k], &info) && info.dli_sname) return info.dli_sname;
+    if (k + 1 >= s.depth || ownerOf(s.frames[k + 1]) != Owner::kProgram) return nullptr;
+    void* const callee = calleeOf(s.frames[k + 1]);
+    if (!callee || ownerOf(callee) != Owner::kEngine) return nullptr;
+    return dladdr(callee, &info) && info.dli_sname && info.dli_saddr == callee ? info.dli_sname : nullptr;
+}
+
+// Whether a sanitizer's report of kind `kind` comes from its allocator.
+bool allocatorReport(char const* kind)
+{
+    for (char const* error : kSanitizerAllocatorErrors)
+        if (std::strcmp(kind, error) == 0) return true;
+    return false;
+}
+
 // The known fault that `s` passes through, for an end of kind `by`.
 KnownFault const* knownFaultOn(Stack const& s, unsigned by)
 {
     for (int k = 0; k < s.depth; ++k) {
-        if (ownerOf(s.frames[k]) != Owner::kEngine) continue;
-        Dl_info info;
-        if (!dladdr(s.frames[k], &info) || !info.dli_sname) continue;
+        char const* const name = engineFunction(s, k);
+        if (!name) continue;
         for (KnownFault const& f : kKnownFaults)
-            if ((f.endsBy & by) && std::strcmp(info.dli_sname, f.entryPoint) == 0) return &f;
+            if ((f.endsBy & by) && std::strcmp(name, f.entryPoint) == 0) return &f;
     }
     return nullptr;
-}
-
-// Whether any frame of `s` lies in the engine.
-bool passesEngine(Stack const& s)
-{
-    for (int k = 0; k < s.depth; ++k)
-        if (ownerOf(s.frames[k]) == Owner::kEngine) return true;
-    return false;
 }
 
 // The last injected failure recorded on thread `tid`.
@@ -290,10 +436,17 @@ std::string describe(Stack const& s)
     return out;
 }
 
-// Judges one thread's end: its stack and its last injected failure.
+// Judges one thread's end: its stack and its last injected failure; for a
+// signal, also whether it was raised inside the allocator.
 char const* judge(Shared const& shared, Stack const& end, unsigned by, std::string& report)
 {
     report += "stack of thread " + std::to_string(end.tid) + ":\n" + describe(end);
+    bool const inAllocator = by == kBySignal && (crashedInAllocator(end, shared.crashAt) ||
+                                                 allocatorReport(shared.sanitizerReport));
+    if (by == kBySignal && shared.sanitizerReport[0])
+        report += std::string("a sanitizer was reporting: ") + shared.sanitizerReport + "\n";
+    if (by == kBySignal)
+        report += std::string("the signal was raised ") + (inAllocator ? "inside" : "outside") + " the allocator\n";
     Stack const* failure = lastFailureOn(shared, end.tid);
     if (!failure) {
         report += "no allocation failure was injected on that thread\n";
@@ -303,7 +456,7 @@ char const* judge(Shared const& shared, Stack const& end, unsigned by, std::stri
     report += std::string("its last injected allocation failure (") + (engine ? "the engine's" : "not the engine's") +
               "):\n" + describe(*failure);
     KnownFault const* fault = knownFaultOn(end, by);
-    if (!fault && by == kBySignal && passesEngine(end)) fault = knownFaultOn(*failure, kByCorruption);
+    if (!fault && inAllocator) fault = knownFaultOn(*failure, kByCorruption);
     if (fault) report += std::string("known engine fault: ") + fault->entryPoint + ", " + fault->what + "\n";
     return engine && fault ? fault->entryPoint : nullptr;
 }
@@ -315,10 +468,8 @@ bool lastFailureInEngineWithin(char const* entryPoint)
     Stack const* failure = g_shared ? lastFailureOn(*g_shared, currentTid()) : nullptr;
     if (!failure || !engineAllocation(*failure)) return false;
     for (int k = 0; k < failure->depth; ++k) {
-        Dl_info info;
-        if (ownerOf(failure->frames[k]) == Owner::kEngine && dladdr(failure->frames[k], &info) && info.dli_sname &&
-            std::strcmp(info.dli_sname, entryPoint) == 0)
-            return true;
+        char const* const name = engineFunction(*failure, k);
+        if (name && std::strcmp(name, entryPoint) == 0) return true;
     }
     return false;
 }

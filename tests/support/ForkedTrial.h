@@ -42,7 +42,16 @@ struct TrialEnd {
 // libtiff, libcurl, or the C and C++ runtimes called from them), and (b)
 // that thread's stack passes through one of the engine's exported functions
 // known to end the process in that way when memory fails (the list lives in
-// ForkedTrial.cpp). Anything else that crashes or hangs is not acceptable.
+// ForkedTrial.cpp; a frame in the cold part of such a function, called from
+// this program, counts as that function), or, for a function known to
+// damage the heap, that failure was injected inside it and the signal was
+// raised inside the allocator, where the damage shows: the interrupted
+// frame and those around it up to one of the allocator's entry points all
+// lie in glibc or a sanitizer's runtime (abort and raise among them), or
+// AddressSanitizer was reporting an error its allocator found (a double or
+// bad free). A crash anywhere else is no heap damage of the engine's,
+// whatever the stack passes through. Anything else that crashes or hangs
+// is not acceptable.
 // The child installs the failure hook; the caller arms the failures inside
 // body().
 TrialEnd runForkedTrial(std::function<int()> const& body,

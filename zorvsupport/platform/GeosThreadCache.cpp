@@ -127,7 +127,7 @@ private:
         e = Entry();
     }
 
-    GEOSContextHandle_t m_context;
+    GEOSContextHandle_t m_context = nullptr;
     std::array<Entry, kCachedAreas> m_entries;
     std::uint64_t m_clock = 0;
     std::uint64_t m_builds = 0;

@@ -14,9 +14,8 @@
 #include <new>
 #include <stdexcept>
 
-#include <boost/thread/tss.hpp>
-
 #include "zorvsupport/StatusCodes.h"
+#include "zorvsupport/platform/ThreadSlot.h"
 #include "zorvsupport/platform/ZELUNArray.h"
 #include "zorvsupport/warp/CoordOutcome.h"
 #include "zorvsupport/warp/TransformSupport.h"
@@ -32,28 +31,20 @@ using ZELUNCompGeom::ZELUNVector3D;
 namespace {
 
 // Each thread's in-and-out point of the one-point coordinate transformation.
-boost::thread_specific_ptr<ZELUNArray<double>> gPointCache;
+struct ScratchPoint {
+    ScratchPoint() : xy(2) {}
+    ZELUNArray<double> xy;
+};
+ZELUNThread::ThreadSlot<ScratchPoint> gPointCache;
 
 }  // namespace
 
 void initCache()
 {
-    // Without memory the thread keeps the point it has (if any); the
+    // Without memory (for the point, or for the thread's entry in the
+    // thread library's table) the thread stays without a point; the
     // transform makes one when it finds none.
-    ZELUNArray<double>* fresh = nullptr;
-    try {
-        fresh = new ZELUNArray<double>(2);
-    } catch (std::bad_alloc const&) {
-        return;
-    }
-    // The fresh point replaces the thread's point, which is deleted.
-    try {
-        gPointCache.reset(fresh);
-    } catch (std::bad_alloc const&) {
-        // A thread's first point needs an entry in the thread library's
-        // table, which could not be had: the thread has no point yet.
-        delete fresh;
-    }
+    gPointCache.get();
 }
 
 void pixelToWorld(double& x, double& y, ZELUNnBox<double, 2> const& box, ZELUNCover const& cover)
@@ -183,12 +174,9 @@ long PointReprojectionTransform::transformPoint(double x, double y, double& outX
     double wx = x, wy = y;
     pixelToWorld(wx, wy, *m_outBox, *m_outCover);
     // A thread that never called initCache gets its scratch point here.
-    ZELUNArray<double>* point = gPointCache.get();
-    if (!point) {
-        initCache();
-        point = gPointCache.get();
-        if (!point) return kErrOutOfMemory;
-    }
+    ScratchPoint* scratch = gPointCache.get();
+    if (!scratch) return kErrOutOfMemory;
+    ZELUNArray<double>* point = &scratch->xy;
     (*point)[0] = wx;
     (*point)[1] = wy;
     if (long const status = m_outSystem->transform(m_inSystem, *point, *point)) return status;

@@ -25,9 +25,10 @@ namespace WarpUtils {
 // are spread over threads.
 inline constexpr unsigned kMinThreadedElements = 1000;
 
-// Gives the calling thread a fresh scratch point for
-// PointReprojectionTransform::transform. Without memory the thread keeps the
-// point it has; the transform makes one when it finds none.
+// Makes the calling thread's scratch point for
+// PointReprojectionTransform::transform, when it has none. Throws nothing:
+// without memory the thread stays without one, and the transform makes it
+// when it finds none.
 ZORV_EXPORT void initCache();
 
 // Sets the process-wide thread count of the row driver; 0 makes the next
