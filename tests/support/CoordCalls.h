@@ -4,21 +4,13 @@
 // coordinate-system tests.
 
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 
+#include "support/Points.h"
 #include "zorvsupport/platform/ZELUNArray.h"
 #include "zorvsupport/platform/ZELUNCoordSystem.h"
 
 namespace zorvtest {
-
-inline ZELUNArray<double> coordPoint(std::initializer_list<double> values)
-{
-    ZELUNArray<double> a(values.size());
-    std::size_t i = 0;
-    for (double v : values) a[i++] = v;
-    return a;
-}
 
 inline bool sameBits(double a, double b)
 {
@@ -35,12 +27,12 @@ struct PointCall {
     unsigned char failed = 9;
 
     PointCall(char const* from, char const* to, double x, double y)
-        : systems(ZELUNCoordSystem(from), ZELUNCoordSystem(to)), one(coordPoint({x, y})), list(1), batch{x, y}
+        : systems(ZELUNCoordSystem(from), ZELUNCoordSystem(to)), one(testsupport::point({x, y})), list(1), batch{x, y}
     {
         list[0] = one;
     }
     PointCall(ZELUNCoordSystem const& from, ZELUNCoordSystem const& to, double x, double y)
-        : systems(from, to), one(coordPoint({x, y})), list(1), batch{x, y}
+        : systems(from, to), one(testsupport::point({x, y})), list(1), batch{x, y}
     {
         list[0] = one;
     }
