@@ -44,13 +44,15 @@ inline int taskCount()
 }
 
 // The task count once joined threads are gone: a thread wakes its joiner a
-// few microseconds before it leaves the task list, later on a loaded
-// machine (up to 50 ms waited).
+// few microseconds before it leaves the task list, and much later on a
+// loaded machine, where the exiting thread may wait long for a processor.
+// Up to 10 s are waited; only a thread truly left running waits them all.
 inline int settledTaskCount(int baseline)
 {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int n = taskCount();
-    for (int i = 0; i < 500 && n > baseline; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (n > baseline && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         n = taskCount();
     }
     return n;
