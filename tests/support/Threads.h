@@ -3,9 +3,11 @@
 // Running one test body on threads of their own, for the threaded suites.
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -58,12 +60,26 @@ inline int settledTaskCount(int baseline)
     return n;
 }
 
+// Whether the thread `tid` of this process is still in its task list.
+inline bool taskListed(pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d", static_cast<int>(tid));
+    return access(path, F_OK) == 0;
+}
+
 // The task count before a call: taken after one thread has come and gone,
-// as a sanitizer's runtime starts a thread of its own at the first start.
+// as a sanitizer's runtime starts a thread of its own at the first start
+// (that one stays). The count waits for the started thread itself to leave
+// the list, so that a thread still leaving does not raise the baseline.
 inline int baselineTaskCount()
 {
-    std::thread([] {}).join();
-    return settledTaskCount(taskCount());
+    pid_t tid = 0;
+    std::thread([&tid] { tid = gettid(); }).join();
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (taskListed(tid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return taskCount();
 }
 
 }  // namespace testsupport
