@@ -45,19 +45,23 @@ inline int taskCount()
     return n;
 }
 
-// The task count once joined threads are gone: a thread wakes its joiner a
-// few microseconds before it leaves the task list, and much later on a
-// loaded machine, where the exiting thread may wait long for a processor.
-// Up to 10 s are waited; only a thread truly left running waits them all.
-inline int settledTaskCount(int baseline)
+// Waits while `busy()` holds, up to 10 s: a thread wakes its joiner a few
+// microseconds before it leaves the task list, and much later on a loaded
+// machine, where the exiting thread may wait long for a processor. Only a
+// thread truly left running waits the whole time.
+template <class Busy>
+void waitWhile(Busy const& busy)
 {
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int n = taskCount();
-    while (n > baseline && std::chrono::steady_clock::now() < deadline) {
+    while (busy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        n = taskCount();
-    }
-    return n;
+}
+
+// The task count once joined threads are gone.
+inline int settledTaskCount(int baseline)
+{
+    waitWhile([baseline] { return taskCount() > baseline; });
+    return taskCount();
 }
 
 // Whether the thread `tid` of this process is still in its task list.
@@ -76,9 +80,7 @@ inline int baselineTaskCount()
 {
     pid_t tid = 0;
     std::thread([&tid] { tid = gettid(); }).join();
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (taskListed(tid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waitWhile([tid] { return taskListed(tid); });
     return taskCount();
 }
 
