@@ -1,6 +1,8 @@
 #include "zorvsupport/platform/EngineFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +78,48 @@ char const* EngineFiles::find(PJ_CONTEXT*, char const*, void* p)
     return nullptr;  // the engine searches its own paths
 }
 
+namespace {
+
+// Whether an open failed for want of a resource of the process or the
+// system, not because of the file.
+bool resourceFailure(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+// Opens a regular file as a stdio stream, or answers null with errno set.
+// The open never blocks (a FIFO without a writer would wait for one for
+// ever), and anything that is not a regular file (a FIFO, a device, a
+// directory) is answered as absent: the engine reads grids and its
+// database from regular files only.
+std::FILE* openRegular(char const* path, PROJ_OPEN_ACCESS access)
+{
+    int const flags = access == PROJ_OPEN_ACCESS_READ_ONLY     ? O_RDONLY
+                      : access == PROJ_OPEN_ACCESS_READ_UPDATE ? O_RDWR
+                                                               : O_RDWR | O_CREAT | O_TRUNC;
+    int const fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    struct stat s;
+    int error = 0;
+    if (::fstat(fd, &s) != 0) {
+        error = errno;
+    } else if (!S_ISREG(s.st_mode)) {
+        error = ENOENT;
+    } else {
+        int const status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) error = errno;
+    }
+    std::FILE* const file = error ? nullptr : ::fdopen(fd, access == PROJ_OPEN_ACCESS_READ_ONLY ? "rb" : "r+b");
+    if (!file) {
+        if (!error) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
 PROJ_FILE_HANDLE* EngineFiles::open(PJ_CONTEXT*, char const* path, PROJ_OPEN_ACCESS access, void* p)
 {
     EngineFiles& files = self(p);
@@ -101,14 +145,15 @@ PROJ_FILE_HANDLE* EngineFiles::open(PJ_CONTEXT*, char const* path, PROJ_OPEN_ACC
             return nullptr;
         }
     }
-    char const* const mode = access == PROJ_OPEN_ACCESS_READ_ONLY     ? "rb"
-                             : access == PROJ_OPEN_ACCESS_READ_UPDATE ? "r+b"
-                                                                       : "w+b";
-    h->file = std::fopen(path, mode);
+    h->file = openRegular(path, access);
     if (!h->file) {
         int const error = errno;
-        if (error == ENOMEM) files.m_shortage = true;
-        if (files.m_recording) files.record(path);
+        // An absent file is the engine's to answer; one that is there and
+        // cannot be read is kept as one that failed to load.
+        if (resourceFailure(error))
+            files.m_shortage = true;
+        else if (files.m_recording && error != ENOENT && error != ENOTDIR)
+            files.record(path);
         delete h;
         errno = error;
         return nullptr;

@@ -14,7 +14,8 @@
 //
 // The finder only watches: it answers no path, and the engine then searches
 // its own paths through the open callback. Files are stdio streams, as the
-// engine's own are.
+// engine's own are, over regular files only: a FIFO, a device or a
+// directory in a file's place is answered as absent, and no open blocks.
 
 #include <proj.h>
 
@@ -37,14 +38,15 @@ public:
     // call exactly when the engine looked a file up or used one.
     std::uint64_t activity() const { return m_activity; }
 
-    // Whether a file could not be opened for want of memory since the last
-    // reset: the engine then takes the file as absent.
+    // Whether a file could not be opened for want of a resource (memory, or
+    // file descriptors: ENOMEM, EMFILE, ENFILE) since the last reset: the
+    // engine then takes the file as absent.
     bool shortage() const { return m_shortage; }
     void resetShortage() { m_shortage = false; }
 
-    // While recording, the full paths that the engine failed to open, and
-    // those it opened and closed again, are kept: the files of a grid that
-    // did not load. recordingLost() tells whether a path could not be kept
+    // While recording, the full paths that are there but that the engine
+    // could not open (not absent ones), and those it opened and closed
+    // again, are kept: the files of a grid that did not load. recordingLost() tells whether a path could not be kept
     // for want of memory.
     void startRecording();
     void stopRecording() { m_recording = false; }
