@@ -33,43 +33,61 @@ struct ZELUNCoordSystemState;
 // Statuses of the transformations:
 // - 0: every point converted.
 // - kErrCoordSystemInvalid: either system is invalid.
-// - kErrCoordTransformUnavailable: no operation between the two systems now.
-//   A refusal whose cause cannot change while the process runs (systems of
-//   different bodies, no candidate operation at all, an output system
-//   without an inverse) is remembered on the thread and answered at once
-//   from then on; any other (a grid file that cannot be found or read, a
-//   cause the engine does not name) holds for that call only, so a grid
-//   installed later is used by the next call on every thread.
-// - kErrOutOfMemory: a resource failed, not the pair: memory, inside the
-//   library or the engine (small blocks or only large ones), as the engine
-//   reports it (std::bad_alloc, its own report of a shortage, an error
-//   number of a failure inside it where it answers about two valid
-//   systems) or as a probe of memory finds it after a step in which the
-//   engine may have run short; or the thread's engine. Nothing of the
-//   attempt is kept (a shortage in a conversion drops that pair's
-//   operation; one while the engine read its database makes the thread's
-//   engine anew), and the next call with the resource back gives what a
-//   call that never failed gives.
+// - kErrCoordTransformUnavailable: the engine has no operation between the
+//   two systems now: it finds none, or the one it makes cannot run, and no
+//   shortage was seen (below). Refusals of systems of different bodies are
+//   kept on the thread at once; any other is asked of the engine twice in
+//   the call, and kept (answered at once from then on) when the engine
+//   names a cause that cannot change while the process runs: an output
+//   system without an inverse (PROJ_ERR_OTHER_NO_INVERSE_OP), or another
+//   cause its error number names (no operation whose area meets the
+//   systems, say). A grid file that cannot be found or read, or a refusal
+//   for which the engine names no cause (no number, or PROJ_ERR_OTHER,
+//   which it sets for any failure it caught), holds for that call only: a
+//   grid installed later is used by the next call on every thread.
+// - kErrOutOfMemory: a resource failed, not the pair, as seen at that
+//   moment: std::bad_alloc out of the engine, the engine's own whole report
+//   of a shortage in its log, a failed allocation or file open (ENOMEM,
+//   EMFILE, ENFILE) of the library's own, or a probe of memory (and, after
+//   a step that reads the engine's database, of file descriptors) failing
+//   right after a step that gave no result or touched files. Nothing of the
+//   attempt is kept: a shortage in a conversion drops that pair's operation,
+//   and one the engine reported while it read its database makes the
+//   thread's engine anew; the next call with the resource back gives what
+//   a call that never failed gives. Also when the thread's engine cannot be
+//   made: for want of memory, or because the host has taken every thread
+//   key of the process (pthread_key_create fails); the next call tries
+//   again.
 // - kErrBadCoordPoint: a point of fewer than 2 values, or an array that
 //   does not fit the address space.
 // - kErrCoordTransformFailed: a point has no image (a non-finite input or
 //   result, or a point outside the operation's domain).
 // The library throws nothing out of the transformations. A constructor that
 // runs short of memory, also inside the engine while it reads the
-// definition, throws std::bad_alloc rather than make an invalid system.
+// definition, throws std::bad_alloc rather than make an invalid system; so
+// does one on a thread whose engine cannot be made (as above).
 //
-// Grid files. The engine loads the grids of a datum shift at the first
-// conversion that needs them. A conversion during which it touched a file
-// is checked: converted once more from the same inputs, with memory probed
-// after it; a conversion whose second run differs (a grid failed to load,
-// or a value of it was lost) is not answered from, and that operation is
-// not kept. With memory short the call answers kErrOutOfMemory; with memory
-// there the operation is made again, and a grid that fails to load again
-// is taken as absent. So a grid file that is there but cannot be read
-// converts as the engine converts with the file absent (through the next
-// candidate operation, or refused as above when there is none), on every
-// call and every thread, and prepareTransform answers as transform does.
-//
+// Grid files. The engine opens files through the library, which opens only
+// regular files (a FIFO, a device or a directory in a file's place reads as
+// absent, and no open blocks). It loads a datum shift's grid at the first
+// conversion that needs it, and reads the grid's values it has not cached
+// (an NTv2 line, a GeoTIFF block) as points need them. At both events it
+// may lose the grid without a sign: it converts that point through its next
+// candidate operation and, after a failed load, passes later points through
+// the grid's step unchanged. Both events touch a file; reading cached values
+// touches none and allocates nothing that could lose a value. So each point
+// during whose conversion the engine touched a file is checked: converted
+// once more from the same input, with memory probed after it. When the two
+// differ, or memory is short, no result is taken from that conversion and
+// that pair's operation is dropped: with memory short the call answers
+// kErrOutOfMemory; with memory there the operation is made again, and a
+// grid that fails to load again is taken as absent. So a grid file that is
+// there but cannot be read converts as the engine converts with the file
+// absent (through the next candidate operation, or refused as above when
+// there is none), on every call and every thread, and prepareTransform
+// answers as transform does. A point that touches no file costs what the
+// engine costs.
+
 // What the engine (PROJ 9.1) does when memory fails inside it, beyond what
 // the library can see:
 // - It may end the process or hang the calling thread when an allocation
@@ -98,9 +116,14 @@ struct ZELUNCoordSystemState;
 //   without the grid's shift, and keeps doing so while the pair stays in
 //   its cache.
 // - Its readers of WKT and PROJ strings can refuse a valid text as
-//   malformed when an allocation fails inside them; a refused text is
+//   malformed when an allocation fails inside them; every refused text is
 //   therefore read a second time, and is invalid only when the engine
 //   refuses it twice with memory there after.
+// - A single failed allocation of the buffer of a subgrid's values, at the
+//   first read of that subgrid (NTv2 files of several subgrids), touches no
+//   file and makes that point convert through the next candidate operation:
+//   the check above does not see it. The next point of that subgrid reads
+//   it as it should.
 //
 // fork(): a child may go on converting only when no other thread of the
 // parent was inside a call of this class (or of a class that converts
