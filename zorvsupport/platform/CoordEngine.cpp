@@ -18,8 +18,7 @@ void Pair::reset()
     targetCrs.reset();
     sourceCrs.reset();
     source = target = lastUse = 0;
-    identical = equivalent = -1;
-    candidates = Candidates::kNotAsked;
+    identical = equivalent = onlyMissingGrids = -1;
 }
 
 void ThreadEngine::receive(void* self, int, char const* message) noexcept

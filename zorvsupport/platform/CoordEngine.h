@@ -52,10 +52,10 @@ struct Pair {
     signed char identical = -1;      // converts as the identity; -1 not decided yet
     signed char equivalent = -1;     // the database's equivalence; -1 not asked yet
     signed char operationMade = 0;   // 0 not decided yet, 1 made, -1 refused for as long as the process runs
-    // What the engine lists as candidates (missing grids counted as there)
-    // after a search that answered "no operation".
-    enum class Candidates : signed char { kNotAsked, kNoneOrSome, kOnlyWithMissingGrids };
-    Candidates candidates = Candidates::kNotAsked;
+    // After a search that answered "no operation": whether the engine lists
+    // candidate operations (missing grids counted as there) of which only
+    // missing grids keep every one out; -1 not asked yet.
+    signed char onlyMissingGrids = -1;
 
     // Forgets the operation (made or refused), and nothing else the engine
     // answered.

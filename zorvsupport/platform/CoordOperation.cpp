@@ -216,9 +216,7 @@ Meaning listCandidates(ThreadEngine& e, Pair& p)
     }
     proj_list_destroy(list);
     Meaning const m = e.judge(Step::kCandidates, listed, proj_context_errno(ctx));
-    if (m == Meaning::kAnswer)
-        p.candidates = listed && n > 0 && !instantiable ? Pair::Candidates::kOnlyWithMissingGrids
-                                                        : Pair::Candidates::kNoneOrSome;
+    if (m == Meaning::kAnswer) p.onlyMissingGrids = listed && n > 0 && !instantiable;
     return m;
 }
 
@@ -247,11 +245,11 @@ Meaning resolveOperation(ThreadEngine& e, Pair& p)
         if (m == Meaning::kAnswer || CoordAnswers::shortage(m) || m == Meaning::kFileMissing) return m;
     }
     if (m == Meaning::kNoResult) return m;
-    if (none && p.candidates == Pair::Candidates::kNotAsked) {
+    if (none && p.onlyMissingGrids < 0) {
         Meaning const listed = listCandidates(e, p);
         if (CoordAnswers::shortage(listed)) return listed;
     }
-    if (none && p.candidates == Pair::Candidates::kOnlyWithMissingGrids) return Meaning::kFileMissing;
+    if (none && p.onlyMissingGrids == 1) return Meaning::kFileMissing;
     p.operationMade = -1;
     return m;
 }

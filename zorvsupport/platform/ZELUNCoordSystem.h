@@ -119,11 +119,15 @@ struct ZELUNCoordSystemState;
 //   malformed when an allocation fails inside them; every refused text is
 //   therefore read a second time, and is invalid only when the engine
 //   refuses it twice with memory there after.
-// - A single failed allocation of the buffer of a subgrid's values, at the
-//   first read of that subgrid (NTv2 files of several subgrids), touches no
-//   file and makes that point convert through the next candidate operation:
-//   the check above does not see it. The next point of that subgrid reads
-//   it as it should.
+// - It allocates the buffer a subgrid's values are read into at the first
+//   read of that subgrid, before it touches the file. A single failed
+//   allocation there makes that point convert through the next candidate
+//   operation without touching a file, which the check of grid files
+//   (above) does not see. For a grid of one subgrid that read comes in the
+//   conversion that loads the grid, and is checked with it; in a grid of
+//   several subgrids (NTv2 or GeoTIFF) the first point of each further
+//   subgrid can convert so. The next point of that subgrid reads it as it
+//   should.
 //
 // fork(): a child may go on converting only when no other thread of the
 // parent was inside a call of this class (or of a class that converts
