@@ -6,13 +6,37 @@
 
 #include <atomic>
 #include <set>
+#include <string>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "support/ForkedTrial.h"
+#include "support/NumberTextsReady.h"
 #include "zorvsupport/platform/ThreadSlot.h"
+#include "zorvsupport/platform/ZELUNUString.h"
+#include "zorvsupport/warp/WarpUtils.h"
+
+namespace ZORV_3_13_0_::DataSet::WarpUtils {
+// Only its name is used: the namespace as the compiler mangles it.
+struct SymbolProbe {};
+}  // namespace ZORV_3_13_0_::DataSet::WarpUtils
 
 namespace {
+
+// The shared library's exported name of WarpUtils::initCache(): the mangled
+// name of a type in the same namespace, its last name replaced by the
+// function's. Whatever the namespace is called in this version.
+std::string initCacheSymbol()
+{
+    using ZORV_3_13_0_::DataSet::WarpUtils::SymbolProbe;
+    static_assert(std::is_same_v<decltype(&ZORV_3_13_0_::DataSet::WarpUtils::initCache), void (*)()>);
+    std::string const probe = typeid(SymbolProbe).name();  // N<namespaces>11SymbolProbeE
+    std::string const last = "11SymbolProbeE";
+    if (probe.size() <= last.size() || probe.compare(probe.size() - last.size(), last.size(), last) != 0) return {};
+    return "_Z" + probe.substr(0, probe.size() - last.size()) + "9initCacheEv";
+}
 
 std::atomic<int> g_made{0};
 std::atomic<int> g_destroyed{0};
@@ -70,6 +94,36 @@ TEST(ThreadSlotThreads, FirstUseOnManyThreadsAtOnce)
     EXPECT_EQ(g_destroyed.load(), kThreads + 1);
 }
 
+// Used by no other test: its key is made in the trial below.
+ZELUNThread::ThreadSlot<Counted> gKeylessSlot;
+
+// Every pthread key of the process taken (PTHREAD_KEYS_MAX) before a slot's
+// first use: get() answers null and makes no object, find() finds none;
+// the first use after a key is freed makes the key and the object. A key
+// made before is not affected: the number texts' per-thread state, made
+// before the keys were taken, still writes numbers. In a child of its own:
+// the keys stay taken.
+TEST(ThreadSlot, EveryKeyTakenBeforeTheFirstUse)
+{
+    zorvtest::numberTextsReady();
+    zorvtest::TrialEnd const end = zorvtest::runForkedTrial([] {
+        std::vector<pthread_key_t> taken;
+        pthread_key_t key;
+        while (pthread_key_create(&key, nullptr) == 0) taken.push_back(key);
+        if (taken.empty()) return 1;
+        int const made = g_made.load();
+        if (gKeylessSlot.get() || gKeylessSlot.find() || g_made.load() != made) return 2;
+        ZELUNUString text;
+        if (text.formatPattern(1.5, ZELUNUString(zorvtest::kRealPattern), false) != 0 || text != ZELUNUString("1.5"))
+            return 3;
+        pthread_key_delete(taken.back());
+        Counted* const object = gKeylessSlot.get();
+        if (!object || gKeylessSlot.find() != object || g_made.load() != made + 1) return 4;
+        return 0;
+    });
+    EXPECT_EQ(end.kind, zorvtest::TrialEnd::kPassed) << end.report;
+}
+
 // A host that loads the shared library, lets a thread of its own make its
 // per-thread objects there (the point transform's scratch point), and
 // unloads the library before that thread ends: the thread's end runs the
@@ -80,8 +134,7 @@ TEST(ThreadSlot, ThreadEndingAfterTheHostUnloadsTheLibrary)
     zorvtest::TrialEnd const end = zorvtest::runForkedTrial([] {
         void* library = dlopen(ZORV_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!library) return 2;
-        auto const initCache =
-            reinterpret_cast<void (*)()>(dlsym(library, "_ZN12ZORV_3_13_0_7DataSet9WarpUtils9initCacheEv"));
+        auto const initCache = reinterpret_cast<void (*)()>(dlsym(library, initCacheSymbol().c_str()));
         if (!initCache) return 3;
         std::atomic<int> step{0};
         std::thread host([&] {

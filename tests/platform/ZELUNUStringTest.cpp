@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unicode/locid.h>
 
+#include "support/ForkedTrial.h"
 #include "support/FreshThreadSweep.h"
 #include "support/NumberTextsReady.h"
 #include "zorvsupport/StatusCodes.h"
@@ -293,6 +297,59 @@ TEST(ZELUNUStringThreads, FirstPatternWithoutMemory)
             EXPECT_EQ(status, kSuccess);
         });
     EXPECT_GT(read, 0u);
+}
+
+// fork() while other threads write number texts. Six patterns in turn, more
+// than a thread (four) or the process (four) keeps, so every number takes
+// the process's table of formatters, and most make a formatter under it:
+// the writers hold the table's lock nearly all the time. The forking thread
+// has none of the patterns of its own either, so each child takes that lock
+// for its first number. Every child must write each pattern's text and exit
+// 0; a child still running after the bounded wait is stopped (its stacks in
+// the report) and fails the test.
+TEST(ZELUNUStringThreads, ChildForkedWhileThreadsWriteNumbers)
+{
+    static char const* const kPatterns[] = {"0.0", "0.00", "0.000", "0.0000", "0.00000", "0.000000"};
+    static char const* const kHalf[] = {"0.5", "0.50", "0.500", "0.5000", "0.50000", "0.500000"};
+    std::vector<ZELUNUString> const patterns(std::begin(kPatterns), std::end(kPatterns));
+    // The number of texts unlike the pattern's, each pattern written once.
+    auto writeEach = [&patterns] {
+        int wrong = 0;
+        for (std::size_t k = 0; k < patterns.size(); ++k) {
+            ZELUNUString text;
+            wrong += text.formatPattern(0.5, patterns[k], false) != kSuccess || text != ZELUNUString(kHalf[k]);
+        }
+        return wrong;
+    };
+
+    constexpr int kWriters = 4;
+    constexpr int kChildren = 30;
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0}, wrong{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t)
+        writers.emplace_back([&] {
+            while (!stop.load()) {
+                wrong.fetch_add(writeEach());
+                rounds.fetch_add(1);
+            }
+        });
+    while (rounds.load() < 4 * kWriters) std::this_thread::yield();
+
+    int passed = 0;
+    for (int child = 0; child < kChildren; ++child) {
+        zorvtest::TrialEnd const end =
+            zorvtest::runForkedTrial([&] { return writeEach() == 0 ? 0 : 1; }, std::chrono::seconds(30));
+        if (end.kind != zorvtest::TrialEnd::kPassed) {
+            ADD_FAILURE() << "child " << child << ": " << end.report;
+            break;
+        }
+        ++passed;
+    }
+    stop.store(true);
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(passed, kChildren);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // Bytes in a named encoding: a length of -1 takes them up to the first NUL,

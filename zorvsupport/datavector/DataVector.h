@@ -43,6 +43,16 @@ public:
     // node of a number text of more than 16 significant digits, and ICU's
     // builds of its formats in the process's first write and each thread's
     // first read of such elements.
+    //
+    // Per-thread state: those number texts, the compressor of the binary
+    // form's zlib streams of 8 KiB or more and the decompressor of every
+    // zlib stream are kept for each thread under pthread keys that the
+    // library makes on their first use. While every pthread key of the process is taken
+    // (PTHREAD_KEYS_MAX, held by the host) and such a key is not made yet,
+    // the call that needs it throws std::bad_alloc, the answer of a
+    // shortage, though memory is there; a call once a key is free makes it.
+    // The XML forms of those elements also take the library's mutex of
+    // formatters, whose rule for fork() ZELUNUString.h gives.
     long readFromBinary(IOBuffer const& buffer) override;
     long readFromXML(_xmlNode const& node) override;
     // Independent deep copy of the same concrete class.

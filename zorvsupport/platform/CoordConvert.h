@@ -22,6 +22,11 @@
 // kErrNotSupported. On success the holder owns a new system (whatever it held
 // before is destroyed); on failure it is left empty. Written texts read back
 // into a system equal to the one written.
+//
+// Reading makes the system, which throws std::bad_alloc for a shortage, and
+// also while every pthread key of the process is taken (PTHREAD_KEYS_MAX,
+// held by the host) and the thread's coordinate engine, kept under a key the
+// library makes on its first use, has none yet, though memory is there.
 class ZORV_EXPORT CoordConvert {
 public:
     enum CoordFormat : int { kDefinitionFormat = 0 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zorvsupport/StatusCodes.h"
@@ -18,16 +19,21 @@ using ZORV_3_13_0_::DataSet::kErrOutOfMemory;
 
 constexpr std::size_t kCachedAreas = 16;
 
-// Set when the thread's engine reported that it ran out of memory: its C
-// interface catches std::bad_alloc and hands over only its message. A plain
+// Set when the thread's engine reported that it ran out of memory. A plain
 // thread-local without a destructor registers nothing.
 thread_local bool t_shortage = false;
 
 void silent(char const*, void*) {}
 
+// The engine's C interface catches each std::exception inside a call and
+// hands the context's error handler e.what(), formatted alone ("%s") into
+// its message buffer: for std::bad_alloc, the text of the C++ runtime the
+// engine shares with the library. So a shortage is that whole message; one
+// of the engine's own errors that merely quotes the word (a parse error
+// naming the token it met) is none.
 void onError(char const* message, void*)
 {
-    if (message && std::strstr(message, "bad_alloc")) t_shortage = true;
+    if (message && std::strcmp(message, std::bad_alloc().what()) == 0) t_shortage = true;
 }
 
 struct Entry {

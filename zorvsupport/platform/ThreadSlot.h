@@ -41,7 +41,10 @@ public:
     }
 
     // The calling thread's object, made when missing; null when it cannot be
-    // made now (memory, or std::bad_alloc from T's constructor).
+    // made now: memory, std::bad_alloc from T's constructor, or no pthread
+    // key for the slot (every key of the process taken, PTHREAD_KEYS_MAX,
+    // before the slot's first use made one). Callers answer null as a
+    // shortage; their installed headers say that it also means no key.
     T* get()
     {
         if (T* t = find()) return t;

@@ -55,9 +55,8 @@ struct ZELUNCoordSystemState;
 //   and one the engine reported while it read its database makes the
 //   thread's engine anew; the next call with the resource back gives what
 //   a call that never failed gives. Also when the thread's engine cannot be
-//   made: for want of memory, or because the host has taken every thread
-//   key of the process (pthread_key_create fails); the next call tries
-//   again.
+//   made: for want of memory, or with every thread key taken (below); the
+//   next call tries again.
 // - kErrBadCoordPoint: a point of fewer than 2 values, or an array that
 //   does not fit the address space.
 // - kErrCoordTransformFailed: a point has no image (a non-finite input or
@@ -134,7 +133,19 @@ struct ZELUNCoordSystemState;
 // coordinates) when it forked. Otherwise the engine's database may be
 // locked by a thread that does not exist in the child, and the child's
 // first pair that its thread has not made yet waits for ever; such a child
-// may call only async-signal-safe functions until it calls exec.
+// may call only async-signal-safe functions until it calls exec. This class
+// takes none of the library's own locks; those of the number texts and date
+// formats are taken by fork() and released in parent and child, so they
+// never hold a child up (ZELUNUString.h, BandTypeFormatter.h). The locks a
+// child may find held are the engine's, and ICU's.
+//
+// Thread keys: each thread's engine is kept under a pthread key the library
+// makes at the process's first coordinate use. While every pthread key of
+// the process is taken (PTHREAD_KEYS_MAX, held by the host) and that key is
+// not made yet, the constructors that read a definition throw
+// std::bad_alloc, transform, transformBounds and prepareTransform answer
+// kErrOutOfMemory, and isEqual with `equivalent` answers false, though
+// memory is there; a call once a key is free makes it.
 class ZORV_EXPORT ZELUNCoordSystem {
 public:
     static constexpr unsigned kMaxDefinitionBytes = 65536;

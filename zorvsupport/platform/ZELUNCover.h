@@ -35,6 +35,11 @@ public:
     // kErrCoordTransformUnavailable, kErrCoordTransformFailed, and
     // kErrOutOfMemory when a resource failed, as ZELUNCoordSystem::transform
     // tells them) give the null cover; `status` is always written.
+    // kErrOutOfMemory is also the answer while every pthread key of the
+    // process is taken (PTHREAD_KEYS_MAX, held by the host) and the thread's
+    // coordinate engine, kept under a key the library makes on its first
+    // use, has none yet, though memory is there; a call once a key is free
+    // makes it.
     ZELUNCover transformTo(ZELUNCoordSystem const& target, long& status) const;
 
 private:

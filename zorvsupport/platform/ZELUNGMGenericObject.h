@@ -25,7 +25,12 @@ namespace HPGEOM_3_13_0 {
 // no effect.
 //
 // Each thread prepares this object's engine form once, on its first
-// predicate, and keeps it while among its most recently used.
+// predicate, and keeps it while among its most recently used. Each thread's
+// geometry and coordinate engines are kept under pthread keys that the
+// library makes on their first use: while every pthread key of the process
+// is taken (PTHREAD_KEYS_MAX, held by the host) and such a key is not made
+// yet, a predicate that needs it answers kErrOutOfMemory, though memory is
+// there; a call once a key is free makes it.
 class ZORV_EXPORT ZELUNGMGenericObject {
 public:
     virtual ~ZELUNGMGenericObject();

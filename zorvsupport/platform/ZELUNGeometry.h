@@ -18,7 +18,12 @@ enum ROTATE_DIR : int { kRotateAsGiven = 0, kRotateClockwise = 1, kRotateCounter
 // false on any failure, with `status` set to the failing geometry's status,
 // the coordinate status, kErrOutOfMemory (memory ran out, the engine's
 // included) or kErrGeomEngineFailed; otherwise `status` is 0. They throw
-// nothing.
+// nothing. Each thread's geometry and coordinate engines are kept under
+// pthread keys that the library makes on their first use: while every
+// pthread key of the process is taken (PTHREAD_KEYS_MAX, held by the host)
+// and such a key is not made yet, a predicate that needs it answers
+// kErrOutOfMemory, though memory is there; a call once a key is free makes
+// it.
 // The int argument is accepted for the callers' sake and has no effect.
 // Geometries are immutable: const calls may run on many threads at once.
 class ZORV_EXPORT ZELUNGeometry {

@@ -21,6 +21,7 @@
 #include <unicode/ustring.h>
 
 #include "zorvsupport/StatusCodes.h"
+#include "zorvsupport/platform/ForkLocks.h"
 #include "zorvsupport/platform/MemoryProbe.h"
 #include "zorvsupport/platform/ThreadSlot.h"
 
@@ -100,8 +101,22 @@ bool parserReady(icu::DecimalFormat const& format)
     return ZELUNMemory::available();
 }
 
+// A new formatter of `pattern`, tried; null for a pattern ICU refuses.
+// Throws std::bad_alloc when it cannot be made ready.
+std::shared_ptr<SharedFormatter const> newFormatter(icu::UnicodeString const& pattern)
+{
+    auto made = std::make_shared<SharedFormatter>();
+    made->owner = makeFormat(pattern);
+    if (!made->owner) return nullptr;
+    made->formatter = readyFormatter(*made->owner);
+    if (!made->formatter) throw std::bad_alloc();
+    return made;
+}
+
 // The shared formatters of the four patterns made last, where a thread finds
-// a pattern it has not used before. Its mutex is taken only then.
+// a pattern it has not used before. Its mutex is taken only then, and held
+// while a missing formatter is made. fork() takes it too (ForkLocks), so a
+// child finds it free and no entry half made.
 struct FormatterRegistry {
     static constexpr std::size_t kPatterns = 4;
     struct Entry {
@@ -120,11 +135,20 @@ FormatterRegistry& formatterRegistry()
     return registry;
 }
 
+struct RegistryLock {
+    static void lock() { formatterRegistry().mutex.lock(); }
+    static void unlock() { formatterRegistry().mutex.unlock(); }
+};
+
 // The shared formatter of `pattern`; null for a pattern ICU refuses. Throws
-// std::bad_alloc when it cannot be made ready.
+// std::bad_alloc when it cannot be made ready. Where the registry's lock
+// may not be taken (ForkLocks: a child made without the fork handlers, or a
+// process that could not register them), a formatter made for the caller
+// alone.
 std::shared_ptr<SharedFormatter const> sharedFormatter(icu::UnicodeString const& pattern)
 {
     FormatterRegistry& registry = formatterRegistry();
+    if (!ZELUNFork::ForkLocks<RegistryLock>::usable()) return newFormatter(pattern);
     std::lock_guard<std::mutex> lock(registry.mutex);
     FormatterRegistry::Entry* slot = &registry.entries[0];
     for (FormatterRegistry::Entry& e : registry.entries) {
@@ -134,11 +158,8 @@ std::shared_ptr<SharedFormatter const> sharedFormatter(icu::UnicodeString const&
         }
         if (e.lastUse < slot->lastUse) slot = &e;
     }
-    auto made = std::make_shared<SharedFormatter>();
-    made->owner = makeFormat(pattern);
-    if (!made->owner) return nullptr;
-    made->formatter = readyFormatter(*made->owner);
-    if (!made->formatter) throw std::bad_alloc();
+    std::shared_ptr<SharedFormatter const> made = newFormatter(pattern);
+    if (!made) return nullptr;
     slot->formatter.reset();
     slot->pattern = pattern;
     if (slot->pattern.isBogus()) throw std::bad_alloc();

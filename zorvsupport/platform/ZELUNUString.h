@@ -82,6 +82,27 @@ public:
     // find or make that pattern's formatter (the process keeps the four made
     // last).
     //
+    // A thread's entries are kept under a pthread key that the library makes
+    // at the process's first number text. While every pthread key of the
+    // process is taken (PTHREAD_KEYS_MAX, held by the host) and that key is
+    // not made yet, both calls throw std::bad_alloc, the answer of a
+    // shortage, though memory is there; a call once a key is free makes it,
+    // and from then on it serves every thread.
+    //
+    // fork(): the formatters' mutex is taken by fork() (in handlers the
+    // library registers with pthread_atfork; fork() waits while another
+    // thread makes a formatter) and released in the parent and the child, so
+    // a child never waits for it. A process that could not register those
+    // handlers, and a child whose fork did not run them (glibc drops every
+    // handler of a process when one registration fails for want of memory),
+    // leave the mutex alone and make formatters of their own. ICU's own
+    // locks get no such care: making a formatter or a parser takes them, and
+    // in a child forked while another thread of the parent held one (inside
+    // ICU: making a parser, a date format, an encoding's conversion, the
+    // host's own ICU calls) that may wait for ever. Writing with a pattern
+    // whose formatter the process or the calling thread keeps, and parsing
+    // with one whose parser the thread keeps, take no lock of ICU's.
+    //
     // What ICU 72 does when one of its allocations fails, beyond what the
     // library can see:
     // - ICU holds the decimal digits of a number in a block it allocates once

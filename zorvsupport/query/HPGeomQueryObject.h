@@ -21,7 +21,9 @@ namespace DataSet {
 // by the object's factory. Any factory failure makes the query false, and
 // so does an empty list: a multi-point of no points lies in nothing. A
 // shape that holds no object answers false to everything. Memory running
-// out, in the factory or in the object's predicates, throws std::bad_alloc.
+// out, in the factory or in the object's predicates, throws std::bad_alloc,
+// and so does a predicate that finds every pthread key of the process taken
+// before its thread's engine has one (Polyhedron.h).
 //
 // Copies share the immutable object; queries may run on many threads at
 // once, and each thread prepares the object's engine form once.

@@ -24,7 +24,11 @@ class TDataVector1D;
 // setPointsCoordSystem (while both are set), then through the projective
 // 4x4 matrix (column-major; identity by default). A failed conversion makes
 // a query false; a query that runs out of memory, in a conversion or in the
-// geometry engine, throws std::bad_alloc instead of answering. Queries are
+// geometry engine, throws std::bad_alloc instead of answering. So does one
+// that needs a thread's coordinate or geometry engine while every pthread
+// key of the process is taken (PTHREAD_KEYS_MAX, held by the host) and the
+// library has not made that engine's key yet, though memory is there; a
+// call once a key is free makes it. Queries are
 // const and may run on many threads at once.
 //
 // Stack: a query of one position (a 3-vector) takes under 1 KiB of the

@@ -19,7 +19,12 @@ enum Coverage : int {
 // system, lie inside an area. Queries are const and may run on many threads
 // at once; setInputCoordSystem must not run beside them. A query that runs
 // out of memory (in a conversion or in the geometry engine) throws
-// std::bad_alloc rather than answer.
+// std::bad_alloc rather than answer. So does one that needs per-thread state
+// (a thread's coordinate or geometry engine, a cover filter's point) while
+// every pthread key of the process is taken (PTHREAD_KEYS_MAX, held by the
+// host) and the library has not made that state's key yet, though memory is
+// there; setInputCoordSystem then answers kErrOutOfMemory. A call once a key
+// is free makes it.
 class ZORV_EXPORT PositionFilter {
 public:
     PositionFilter();

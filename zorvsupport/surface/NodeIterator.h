@@ -80,7 +80,11 @@ public:
     // kErrAttributeNotFound without a current element,
     // kErrAttributeTypeMismatch when the DataTypes differ.
     long set(unsigned band, ConstVariantRef value);
-    // The current element as text for the band's type.
+    // The current element as text for the band's type, as
+    // ConstVariantRef::getAsString writes it: a date takes the library's
+    // mutex and per-thread calendars of BandTypeFormatter, whose rules for
+    // fork() and for a process whose pthread keys are all taken
+    // (std::bad_alloc though memory is there) hold here too.
     long getAsString(unsigned band, ZELUNUString& out) const;
     // The current scalar element as a double (a 3-vector reads as 0.0);
     // kErrNotConvertible with out unchanged for a tuple or no element.

@@ -33,7 +33,9 @@ public:
 
     // `restrictCover` (may be null) narrows getCover(); it is transformed into
     // the band set's system, a failed transformation leaving no restriction.
-    // A transformation that runs out of memory throws std::bad_alloc.
+    // A transformation that runs out of memory throws std::bad_alloc, as
+    // does one while every pthread key of the process is taken and the
+    // thread's coordinate engine has none yet (ZELUNCover::transformTo).
     SoundingSource(GeoBandSet& surface, ZELUNUString const& activeAttribute, eSourceSelection selection,
                    ZELUNCover const* restrictCover, bool useIndex);
     // Copies every setting, the filter included; the copy keeps no attributes

@@ -14,6 +14,7 @@
 #include <unicode/timezone.h>
 
 #include "zorvsupport/StatusCodes.h"
+#include "zorvsupport/platform/ForkLocks.h"
 #include "zorvsupport/platform/MemoryProbe.h"
 #include "zorvsupport/platform/ThreadSlot.h"
 #include "zorvsupport/platform/ZELUNUString.h"
@@ -34,7 +35,8 @@ namespace {
 // unloaded. A mutex rather than std::call_once: a creation that throws must
 // leave the slot free for the next attempt, and the standard library's
 // call_once hangs every later call after an exception. The mutex is taken
-// only until the slot is filled.
+// only until the slot is filled; fork() takes it too (ForkLocks), so a
+// child finds it free and no slot half filled.
 struct DateFormatSlot {
     std::mutex mutex;
     std::atomic<icu::DateFormat const*> made{nullptr};
@@ -51,6 +53,18 @@ DateFormatSlot& slotOf(DateKind kind)
 {
     return gSlots[static_cast<int>(kind)];
 }
+
+// The slots' mutexes, for fork(); no thread ever holds two of them.
+struct DateSlotLocks {
+    static void lock()
+    {
+        for (DateFormatSlot& slot : gSlots) slot.mutex.lock();
+    }
+    static void unlock()
+    {
+        for (DateFormatSlot& slot : gSlots) slot.mutex.unlock();
+    }
+};
 
 // Medium style in ICU's default locale.
 std::unique_ptr<icu::DateFormat> makeDateFormat(DateKind kind)
@@ -129,27 +143,41 @@ void fill(DateFormatSlot& slot, DateKind kind)
     slot.calendar = std::move(calendar);
 }
 
-icu::DateFormat const& sharedDateFormat(DateKind kind)
-{
-    DateFormatSlot& slot = slotOf(kind);
-    if (icu::DateFormat const* made = slot.made.load(std::memory_order_acquire)) return *made;
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    if (!slot.format) {
-        fill(slot, kind);
-        slot.made.store(slot.format.get(), std::memory_order_release);
-    }
-    return *slot.format;
-}
-
-// The calendars one thread writes dates through, one for each kind.
+// What one thread keeps: the calendars it writes dates through, one for
+// each kind, and formats of its own where the shared slots' lock may not be
+// taken.
 struct ThreadCalendars {
     std::unique_ptr<icu::Calendar> calendars[kDateKinds];
+    DateFormatSlot own[kDateKinds];
 };
 
 ZELUNThread::ThreadSlot<ThreadCalendars>& threadCalendars()
 {
     static ZELUNThread::ThreadSlot<ThreadCalendars> slot;
     return slot;
+}
+
+// The shared format of a kind, made on its first use. Where the slots' lock
+// may not be taken (ForkLocks: a child made without the fork handlers, or a
+// process that could not register them) and the slot is not filled yet,
+// the calling thread's own format of the kind.
+icu::DateFormat const& sharedDateFormat(DateKind kind)
+{
+    DateFormatSlot& slot = slotOf(kind);
+    if (icu::DateFormat const* made = slot.made.load(std::memory_order_acquire)) return *made;
+    if (!ZELUNFork::ForkLocks<DateSlotLocks>::usable()) {
+        ThreadCalendars* own = threadCalendars().get();
+        if (!own) throw std::bad_alloc();
+        DateFormatSlot& mine = own->own[static_cast<int>(kind)];
+        if (!mine.format) fill(mine, kind);
+        return *mine.format;
+    }
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.format) {
+        fill(slot, kind);
+        slot.made.store(slot.format.get(), std::memory_order_release);
+    }
+    return *slot.format;
 }
 
 // The calling thread's calendar for a filled slot: a clone of the slot's,

@@ -25,6 +25,24 @@ namespace DataSet {
 // of its own. Formatters may be used on several threads at once without a
 // lock. Each date is written once.
 //
+// A thread's calendars are kept under a pthread key that the library makes
+// at the process's first date. While every pthread key of the process is
+// taken (PTHREAD_KEYS_MAX, held by the host) and that key is not made yet,
+// toString of a date throws std::bad_alloc, the answer of a shortage, though
+// memory is there; a call once a key is free makes it. Numbers go through
+// the double format and need no key.
+//
+// fork(): the formats' mutexes are taken by fork() (in handlers the library
+// registers with pthread_atfork; fork() waits while another thread creates
+// a format) and released in the parent and the child, so a child never
+// waits for them. A process that could not register those handlers, and a
+// child whose fork did not run them (glibc drops every handler of a process
+// when one registration fails for want of memory), leave the mutexes alone
+// and create a format not yet created for the calling thread alone. ICU's
+// own locks get no such care: creating a format takes them, and in a child
+// forked while another thread of the parent held one that may wait for ever
+// (ZELUNUString.h).
+//
 // A shortage of memory that the library sees or ICU reports (a failing
 // status, a text that could not grow) throws std::bad_alloc. What ICU 72 does
 // without a sign when one of its allocations fails:

@@ -79,7 +79,11 @@ public:
     bool operator==(ConstVariantRef const& other) const;
     bool operator<(ConstVariantRef const& other) const;
 
-    // The value as display text for a band type.
+    // The value as display text for a band type, written by a
+    // BandTypeFormatter: a date takes that class's mutex and per-thread
+    // calendars, and their rules for fork() and for a process whose pthread
+    // keys are all taken (std::bad_alloc though memory is there) hold here
+    // too (BandTypeFormatter.h).
     long getAsString(BandType const& bandType, ZELUNUString& text) const;
 
 protected:

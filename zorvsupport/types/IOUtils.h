@@ -32,7 +32,10 @@ namespace DataSet {
 // When both conversions fail after three texts were read, the status of
 // coordFromStrings is returned and the three texts stay consumed; when only
 // the first text could be read, the status of coordFromString. On failure the
-// holder is left empty.
+// holder is left empty. Reading a system throws std::bad_alloc where
+// CoordConvert's reading does: for a shortage, and while every pthread key
+// of the process is taken before the thread's coordinate engine has one,
+// though memory is there (CoordConvert.h).
 namespace IOUtils {
 
 // Longest text a reader accepts, in bytes (16 MiB).

@@ -18,7 +18,10 @@ namespace DataSet {
 // code ends the process when an allocation fails (a value of magnitude 10^16
 // or more or of 17 significant digits written, a text of more than 16
 // significant digits read, and the builds of ICU's formats) is listed in
-// ZELUNUString.h.
+// ZELUNUString.h. So are their rules for fork(), as they take the library's
+// mutex of formatters, and for a process whose pthread keys are all taken
+// (PTHREAD_KEYS_MAX, held by the host) before the number texts' per-thread
+// key is made: they then throw std::bad_alloc though memory is there.
 template <class T>
 long valueToText(T value, ZELUNUString& text);
 template <class T>

@@ -48,7 +48,11 @@ struct NonDeduced {
 // Binary form: the DataType (u32 code, u32 tuple length), then the elements
 // in order, each in the buffer's byte order. XML form below a node: the
 // "DataType" child, then a scalar as the node's attribute "value", or a tuple
-// of n as n "value" children each with its attribute "value".
+// of n as n "value" children each with its attribute "value". The XML forms
+// of float, double and 3-vector values are number texts (TextForms.h): they
+// take the library's mutex of formatters and a per-thread key, with the
+// rules ZELUNUString.h gives for fork() and for a process whose pthread keys
+// are all taken (std::bad_alloc though memory is there).
 class ZORV_EXPORT Variant : public VariantRef, public Readable, public Writeable {
 public:
     Variant() = default;

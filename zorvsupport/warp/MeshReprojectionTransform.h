@@ -92,7 +92,10 @@ public:
     // - kErrCoordTransformFailed: no source position (also outside the box,
     //   in a mesh without cells and beyond a stopped construction).
     // - kErrOutOfMemory: memory or the thread's engine ran short on the exact
-    //   path; a later call may succeed.
+    //   path; a later call may succeed. Also while every pthread key of the
+    //   process is taken and the thread's engine has none yet
+    //   (WarpTransform.h), though memory is there; the construction answers
+    //   alike.
     // - any other status: the pair's, from the exact path
     //   (kErrCoordTransformUnavailable, kErrCoordSystemInvalid).
     long transformPoint(double x, double y, double& outX, double& outY) const;

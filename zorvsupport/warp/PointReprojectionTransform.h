@@ -37,7 +37,9 @@ public:
 
     // The same conversion with its status; outX and outY are written only for 0.
     // - kErrCoordTransformFailed: the point has no source position.
-    // - kErrOutOfMemory: memory or the thread's engine context ran short; a later call may succeed.
+    // - kErrOutOfMemory: memory or the thread's engine context ran short; a later call may succeed. Also while
+    //   every pthread key of the process is taken and the thread's scratch point or engine has none yet
+    //   (WarpTransform.h), though memory is there.
     // - kErrCoordSystemInvalid, kErrCoordTransformUnavailable: the two systems have no transformation.
     long transformPoint(double x, double y, double& outX, double& outY) const;
 

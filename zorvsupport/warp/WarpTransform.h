@@ -19,6 +19,12 @@ namespace WarpUtils {
 // the allocation itself would throw, so that a shortage is never taken for
 // a point without a source position. Their non-virtual transformPoint()
 // gives the same conversion with its status, which tells these apart.
+// Each thread's coordinate engine (and the point method's scratch point) is
+// kept under a pthread key that the library makes on its first use. While
+// every pthread key of the process is taken (PTHREAD_KEYS_MAX, held by the
+// host) and such a key is not made yet, a call that needs it answers as for
+// a shortage (kErrOutOfMemory, std::bad_alloc from transform()), though
+// memory is there; a call once a key is free makes it.
 class ZORV_EXPORT WarpTransform {
 public:
     // The input pixel position under (x, y); false when the point has no

@@ -27,8 +27,9 @@ inline constexpr unsigned kMinThreadedElements = 1000;
 
 // Makes the calling thread's scratch point for
 // PointReprojectionTransform::transform, when it has none. Throws nothing:
-// without memory the thread stays without one, and the transform makes it
-// when it finds none.
+// without memory, or without a pthread key for it (every key of the process
+// taken before its key was made), the thread stays without one, and the
+// transform makes it when it finds none.
 ZORV_EXPORT void initCache();
 
 // Sets the process-wide thread count of the row driver; 0 makes the next
@@ -60,6 +61,8 @@ ZORV_EXPORT void setNumThreads(unsigned count);
 // So an orthographic output wider than the globe gives that status with the mesh, and 0 with the point method.
 // Memory that runs short, in the library or in the coordinate engine, gives kErrOutOfMemory.
 // Such a shortage is never taken for points without a source position.
+// So does a process whose pthread keys are all taken (PTHREAD_KEYS_MAX, held by the host) before the library made
+// the per-thread key of a thread's coordinate engine or scratch point (WarpTransform.h), though memory is there.
 // The coordinate layer may also refuse a pair while the rows run, after it converted points of it before.
 // The call then ends with the pair's status (kErrCoordTransformUnavailable, kErrCoordSystemInvalid).
 // With kErrOutOfMemory or such a refusal `out` is untouched, or partly written when rows had been written.
@@ -111,6 +114,8 @@ ZORV_EXPORT long computeNormals(TDataVector2D<TTupleDataType<TDataType<0>>>& out
 // - the transform's status, passed on unchanged (for the point method: whether the pair has a transformation);
 // - the method known (kErrUnknownReprojectMethod).
 // Memory that runs short gives kErrOutOfMemory; it and a pair refused while rows run alone may leave the image partly shaded.
+// So does a process whose pthread keys are all taken before the library made its per-thread keys, as for
+// reprojectBuffer.
 // Such a shortage is never taken for pixels without a position.
 // Rows are spread over threads as in reprojectBuffer; the result does not depend on the thread count.
 // Stack: as reprojectBuffer (4.5 to 5.5 KiB of its own measured).
@@ -132,7 +137,9 @@ ZORV_EXPORT long shadeBuffer(TDataVector2D<TTupleDataType<TDataType<3>>>& image,
 // below -1 make none. `status` receives each block transformation's status
 // (set it to 0 beforehand; no pass leaves it alone); the first failure ends
 // the search, giving the axes finished before (0 for the others). A pass in which no block has a finite extent ends that axis
-// with the value it had. A size of 0 on an axis gives extent / 0 there.
+// with the value it had. A size of 0 on an axis gives extent / 0 there. A block transformation answers
+// kErrOutOfMemory also while every pthread key of the process is taken before the library made the key of the
+// thread's coordinate engine (ZELUNCover::transformTo), though memory is there.
 ZORV_EXPORT ZELUNnPoint<double, 2> findBestResolution(ZELUNCover const& cover, ZELUNnPoint<long long, 2> const& size,
                                                       ZELUNCoordSystem const& target, long& status, int iterations);
 
