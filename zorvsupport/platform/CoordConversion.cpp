@@ -126,37 +126,37 @@ bool finite2(double x, double y)
     return std::isfinite(x) && std::isfinite(y);
 }
 
-// The engine's image of one point (x, y, then z = 0 and no time, as its
-// array interface converts), or HUGE_VAL when it has none.
+// The engine's result for one point, converted as its array interface
+// converts: x, y, then z = 0 and no time.
+PJ_COORD engineResult(PJ* op, double x, double y)
+{
+    PJ_COORD c;
+    c.v[0] = x;
+    c.v[1] = y;
+    c.v[2] = 0.0;
+    c.v[3] = HUGE_VAL;
+    return proj_trans(op, PJ_FWD, c);
+}
+
 struct Image {
     double x, y;
 };
 
+// The engine's image of one point, or HUGE_VAL when it has none.
 Image imageOf(PJ* op, double x, double y)
 {
     if (!op) return {x, y};
-    PJ_COORD c;
-    c.v[0] = x;
-    c.v[1] = y;
-    c.v[2] = 0.0;
-    c.v[3] = HUGE_VAL;
     proj_errno_reset(op);
-    c = proj_trans(op, PJ_FWD, c);
+    PJ_COORD const c = engineResult(op, x, y);
     if (proj_errno(op) != 0 || !finite2(c.v[0], c.v[1])) return {HUGE_VAL, HUGE_VAL};
     return {c.v[0], c.v[1]};
 }
 
-// As the engine's array interface converts a point: its result whatever
-// it is.
+// The engine's result for a point of an array, whatever it is.
 Image arrayImageOf(PJ* op, double x, double y)
 {
     if (!op) return {x, y};
-    PJ_COORD c;
-    c.v[0] = x;
-    c.v[1] = y;
-    c.v[2] = 0.0;
-    c.v[3] = HUGE_VAL;
-    c = proj_trans(op, PJ_FWD, c);
+    PJ_COORD const c = engineResult(op, x, y);
     return {c.v[0], c.v[1]};
 }
 
