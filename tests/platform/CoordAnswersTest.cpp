@@ -234,8 +234,51 @@ struct ScanTally {
     }
 };
 
-// One projected system of the database and its base, both directions, on
-// the calling thread.
+// A pair of the database's systems in both directions, on the calling
+// thread: from `first` (the point x, y in it) into `second`, and back from
+// the engine's image of that point.
+void scanPair(EngineContext const& engine, std::string const& first, std::string const& second, double x, double y,
+              ScanTally& tally)
+{
+    Direction forward{first, second, x, y, engine.answer(first.c_str(), second.c_str(), x, y)};
+    bool const image = forward.expected.kind == EngineAnswer::kConverted;
+    Direction reverse{second, first, image ? forward.expected.x : 0.0, image ? forward.expected.y : 0.0, {}};
+    reverse.expected = engine.answer(second.c_str(), first.c_str(), reverse.x, reverse.y);
+
+    std::string why;
+    try {
+        CS const a(first.c_str()), b(second.c_str());
+        if (!a.isValid() || !b.isValid()) {
+            // Every call answers that, and nothing else.
+            ++tally.invalid;
+            tally.invalidCodes.push_back(a.isValid() ? second : first);
+            for (auto const& [from, to] : {std::pair<CS const&, CS const&>{a, b}, {b, a}}) {
+                long const prepared = from.prepareTransform(to);
+                double xy[2];
+                long const one = PointCall(from, to, 1, 2).run(0, xy), array = PointCall(from, to, 1, 2).run(2, xy);
+                if (prepared != kErrCoordSystemInvalid || one != kErrCoordSystemInvalid ||
+                    array != kErrCoordSystemInvalid)
+                    why += " invalid: " + std::to_string(prepared) + " " + std::to_string(one) + " " +
+                           std::to_string(array) + ";";
+            }
+        } else {
+            for (Direction const* d : {&forward, &reverse}) {
+                ++tally.directions;
+                tally.refused += d->expected.refused();
+                tally.converted += d->expected.kind == EngineAnswer::kConverted;
+                tally.pointFailed += d->expected.kind == EngineAnswer::kPointFailed;
+                std::string const w = d == &forward ? mismatch(*d, a, b, {0, 2}, true) : mismatch(*d, b, a, {0, 2}, true);
+                if (!w.empty()) why += " " + d->label() + ":" + w;
+            }
+        }
+    } catch (std::bad_alloc const&) {
+        why += " a constructor threw std::bad_alloc;";
+    }
+    if (!why.empty()) tally.errors.push_back(first + " with " + second + ":" + why);
+}
+
+// One projected system of the database and its base, both directions, the
+// point at the centre of the system's area of use in the base.
 void scanSystem(EngineContext const& engine, std::string const& code, ScanTally& tally)
 {
     PJ_CONTEXT* const ctx = engine.get();
@@ -256,44 +299,74 @@ void scanSystem(EngineContext const& engine, std::string const& code, ScanTally&
     inSystem(ctx, base, lon, lat, x, y);
     proj_destroy(base);
     proj_destroy(crs);
+    scanPair(engine, baseCode, code, x, y, tally);
+}
 
-    Direction forward{baseCode, code, x, y, engine.answer(baseCode.c_str(), code.c_str(), x, y)};
-    bool const image = forward.expected.kind == EngineAnswer::kConverted;
-    Direction reverse{code, baseCode, image ? forward.expected.x : 0.0, image ? forward.expected.y : 0.0, {}};
-    reverse.expected = engine.answer(code.c_str(), baseCode.c_str(), reverse.x, reverse.y);
-
-    std::string why;
-    try {
-        CS const projected(code.c_str()), geographic(baseCode.c_str());
-        if (!projected.isValid() || !geographic.isValid()) {
-            // Every call answers that, and nothing else.
-            ++tally.invalid;
-            tally.invalidCodes.push_back(projected.isValid() ? baseCode : code);
-            for (auto const& [a, b] :
-                 {std::pair<CS const&, CS const&>{geographic, projected}, {projected, geographic}}) {
-                long const prepared = a.prepareTransform(b);
-                double xy[2];
-                long const one = PointCall(a, b, 1, 2).run(0, xy), array = PointCall(a, b, 1, 2).run(2, xy);
-                if (prepared != kErrCoordSystemInvalid || one != kErrCoordSystemInvalid ||
-                    array != kErrCoordSystemInvalid)
-                    why += " invalid: " + std::to_string(prepared) + " " + std::to_string(one) + " " +
-                           std::to_string(array) + ";";
-            }
-        } else {
-            for (Direction const* d : {&forward, &reverse}) {
-                ++tally.directions;
-                tally.refused += d->expected.refused();
-                tally.converted += d->expected.kind == EngineAnswer::kConverted;
-                tally.pointFailed += d->expected.kind == EngineAnswer::kPointFailed;
-                std::string const w = d == &forward ? mismatch(*d, geographic, projected, {0, 2}, true)
-                                                    : mismatch(*d, projected, geographic, {0, 2}, true);
-                if (!w.empty()) why += " " + d->label() + ":" + w;
-            }
-        }
-    } catch (std::bad_alloc const&) {
-        why += " a constructor threw std::bad_alloc;";
+// One geographic system of the database and WGS 84 (EPSG:4326), both
+// directions: a pair across datums for all but a few, the point at the
+// centre of the system's area of use.
+void scanDatum(EngineContext const& engine, std::string const& code, ScanTally& tally)
+{
+    PJ_CONTEXT* const ctx = engine.get();
+    ++tally.systems;
+    PJ* const crs = proj_create(ctx, code.c_str());
+    double lon = 0, lat = 0, x = 0, y = 0;
+    if (crs) {
+        tally.withoutArea += !areaCentre(ctx, crs, lon, lat);
+        inSystem(ctx, crs, lon, lat, x, y);
     }
-    if (!why.empty()) tally.errors.push_back(code + " with " + baseCode + ":" + why);
+    proj_destroy(crs);
+    scanPair(engine, code, "EPSG:4326", x, y, tally);
+}
+
+// The database's EPSG systems of one type, deprecated ones included.
+std::vector<std::string> databaseCodes(PJ_TYPE type)
+{
+    EngineContext const engine;
+    PROJ_CRS_LIST_PARAMETERS* const params = proj_get_crs_list_parameters_create();
+    params->types = &type;
+    params->typesCount = 1;
+    params->allow_deprecated = 1;
+    int count = 0;
+    PROJ_CRS_INFO** const list = proj_get_crs_info_list_from_database(engine.get(), "EPSG", params, &count);
+    std::vector<std::string> codes;
+    for (int i = 0; i < count; ++i) codes.push_back(std::string("EPSG:") + list[i]->code);
+    proj_crs_info_list_destroy(list);
+    proj_get_crs_list_parameters_destroy(params);
+    return codes;
+}
+
+// Scans every code on eight threads and checks the tally.
+void scanAll(std::vector<std::string> const& codes, void (*scan)(EngineContext const&, std::string const&, ScanTally&),
+             char const* what)
+{
+    auto const start = std::chrono::steady_clock::now();
+    constexpr std::size_t kThreads = 8;
+    std::atomic<std::size_t> next{0};
+    auto const tallies = testsupport::onThreadsAtOnce<ScanTally>(kThreads, [&](ScanTally& tally) {
+        EngineContext const engine;
+        for (std::size_t i; (i = next++) < codes.size();) scan(engine, codes[i], tally);
+    });
+    ScanTally all;
+    for (ScanTally const& t : tallies) all.add(t);
+    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(all.systems, codes.size());
+    std::size_t shown = 0;
+    for (std::string const& e : all.errors)
+        if (shown++ < 40) ADD_FAILURE() << e;
+    EXPECT_EQ(all.errors.size(), 0u) << "systems whose answers differ from the engine's";
+    std::string invalid;
+    for (std::string const& c : all.invalidCodes) invalid += " " + c;
+    std::printf("%u %s in %.1f s on %zu threads: %u without a base of EPSG's (skipped), %u without an "
+                "area of use (converted at 0, 0), %u found invalid by the library%s%s; %u directions: %u refused by "
+                "the engine, %u converted, %u with the point failed\n",
+                all.systems, what, seconds, kThreads, all.withoutEpsgBase, all.withoutArea, all.invalid,
+                invalid.empty() ? "" : ":", invalid.c_str(), all.directions, all.refused, all.converted,
+                all.pointFailed);
+    ::testing::Test::RecordProperty("systems", static_cast<int>(all.systems));
+    ::testing::Test::RecordProperty("withoutEpsgBase", static_cast<int>(all.withoutEpsgBase));
+    ::testing::Test::RecordProperty("invalid", static_cast<int>(all.invalid));
 }
 
 }  // namespace
@@ -310,47 +383,17 @@ void scanSystem(EngineContext const& engine, std::string const& code, ScanTally&
 // answers kErrCoordSystemInvalid throughout; those are counted and named.
 TEST(CoordDatabaseScanThreads, EveryProjectedSystemWithItsBase)
 {
-    auto const start = std::chrono::steady_clock::now();
-    std::vector<std::string> codes;
-    {
-        EngineContext const engine;
-        PROJ_CRS_LIST_PARAMETERS* const params = proj_get_crs_list_parameters_create();
-        PJ_TYPE projected = PJ_TYPE_PROJECTED_CRS;
-        params->types = &projected;
-        params->typesCount = 1;
-        params->allow_deprecated = 1;
-        int count = 0;
-        PROJ_CRS_INFO** const list = proj_get_crs_info_list_from_database(engine.get(), "EPSG", params, &count);
-        for (int i = 0; i < count; ++i) codes.push_back(std::string("EPSG:") + list[i]->code);
-        proj_crs_info_list_destroy(list);
-        proj_get_crs_list_parameters_destroy(params);
-    }
+    std::vector<std::string> const codes = databaseCodes(PJ_TYPE_PROJECTED_CRS);
     ASSERT_GT(codes.size(), 1000u) << "the engine's database under /usr/share/proj lists few projected systems";
+    scanAll(codes, scanSystem, "projected systems");
+}
 
-    constexpr std::size_t kThreads = 8;
-    std::atomic<std::size_t> next{0};
-    auto const tallies = testsupport::onThreadsAtOnce<ScanTally>(kThreads, [&](ScanTally& tally) {
-        EngineContext const engine;
-        for (std::size_t i; (i = next++) < codes.size();) scanSystem(engine, codes[i], tally);
-    });
-    ScanTally all;
-    for (ScanTally const& t : tallies) all.add(t);
-    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    EXPECT_EQ(all.systems, codes.size());
-    std::size_t shown = 0;
-    for (std::string const& e : all.errors)
-        if (shown++ < 40) ADD_FAILURE() << e;
-    EXPECT_EQ(all.errors.size(), 0u) << "systems whose answers differ from the engine's";
-    std::string invalid;
-    for (std::string const& c : all.invalidCodes) invalid += " " + c;
-    std::printf("%u projected systems in %.1f s on %zu threads: %u without a base of EPSG's (skipped), %u without an "
-                "area of use (converted at 0, 0), %u found invalid by the library%s%s; %u directions: %u refused by "
-                "the engine, %u converted, %u with the point failed\n",
-                all.systems, seconds, kThreads, all.withoutEpsgBase, all.withoutArea, all.invalid,
-                invalid.empty() ? "" : ":", invalid.c_str(), all.directions, all.refused, all.converted,
-                all.pointFailed);
-    RecordProperty("systems", static_cast<int>(all.systems));
-    RecordProperty("withoutEpsgBase", static_cast<int>(all.withoutEpsgBase));
-    RecordProperty("invalid", static_cast<int>(all.invalid));
+// Every geographic 2-D system of the database with WGS 84, as above: pairs
+// across datums, through grids where the engine finds them installed (not
+// under ThreadSanitizer: the projected scan runs the same calls on threads).
+TEST(CoordDatabaseScan, EveryGeographicSystemWithWgs84)
+{
+    std::vector<std::string> const codes = databaseCodes(PJ_TYPE_GEOGRAPHIC_2D_CRS);
+    ASSERT_GT(codes.size(), 500u) << "the engine's database under /usr/share/proj lists few geographic systems";
+    scanAll(codes, scanDatum, "geographic systems with EPSG:4326");
 }
