@@ -19,6 +19,7 @@ void Pair::reset()
     sourceCrs.reset();
     source = target = lastUse = 0;
     identical = equivalent = onlyMissingGrids = -1;
+    refusedWithoutCause = false;
 }
 
 void ThreadEngine::receive(void* self, int, char const* message) noexcept

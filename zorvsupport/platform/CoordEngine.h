@@ -56,6 +56,9 @@ struct Pair {
     // candidate operations (missing grids counted as there) of which only
     // missing grids keep every one out; -1 not asked yet.
     signed char onlyMissingGrids = -1;
+    // The last search came to a refusal without a named cause: the next is
+    // not asked twice.
+    bool refusedWithoutCause = false;
 
     // Forgets the operation (made or refused), and nothing else the engine
     // answered.

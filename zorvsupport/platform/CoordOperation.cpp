@@ -229,7 +229,8 @@ Meaning listCandidates(ThreadEngine& e, Pair& p)
 // process runs: an output system without an inverse, or another cause its
 // error number names, unless the engine lists candidates that only missing
 // grids keep out. A refusal for want of grid files, or without a named
-// cause, holds for the call.
+// cause, holds for the call; after one without a named cause, the pair's
+// next call searches once.
 Meaning resolveOperation(ThreadEngine& e, Pair& p)
 {
     char const* const sourceBody = proj_get_celestial_body_name(e.context(), p.sourceCrs.get());
@@ -240,8 +241,9 @@ Meaning resolveOperation(ThreadEngine& e, Pair& p)
     }
     Meaning m = Meaning::kAnswer;
     bool none = false;
-    for (int search = 0; search < 2; ++search) {
+    for (int search = p.refusedWithoutCause ? 1 : 0; search < 2; ++search) {
         m = makeOperation(e, p, none);
+        p.refusedWithoutCause = m == Meaning::kNoResult;
         if (m == Meaning::kAnswer || CoordAnswers::shortage(m) || m == Meaning::kFileMissing) return m;
     }
     if (m == Meaning::kNoResult) return m;
