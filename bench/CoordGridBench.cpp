@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "DirectEngine.h"
 #include "RatioReporter.h"
 #include "zorvsupport/platform/ZELUNArray.h"
 #include "zorvsupport/platform/ZELUNCoordSystem.h"
@@ -43,34 +44,6 @@
 namespace {
 
 // ------------------------------------------------------------ engine sides
-
-// One thread's engine objects for the baseline, made as the library makes
-// them: a context and the operation between two systems.
-struct DirectEngine {
-    PJ_CONTEXT* context = nullptr;
-    PJ* operation = nullptr;
-
-    DirectEngine(char const* from, char const* to)
-    {
-        context = proj_context_create();
-        proj_log_level(context, PJ_LOG_NONE);
-        proj_context_set_enable_network(context, 0);
-        PJ* a = proj_create(context, from);
-        PJ* b = proj_create(context, to);
-        PJ* raw = proj_create_crs_to_crs_from_pj(context, a, b, nullptr, nullptr);
-        operation = raw ? proj_normalize_for_visualization(context, raw) : nullptr;
-        proj_destroy(raw);
-        proj_destroy(a);
-        proj_destroy(b);
-    }
-    ~DirectEngine()
-    {
-        proj_destroy(operation);
-        proj_context_destroy(context);
-    }
-    DirectEngine(DirectEngine const&) = delete;
-    DirectEngine& operator=(DirectEngine const&) = delete;
-};
 
 // The measured conversions: n points (x, y interleaved) in place.
 __attribute__((noinline, no_icf)) long measuredOurs(ZELUNCoordSystem const& from, ZELUNCoordSystem const& to,

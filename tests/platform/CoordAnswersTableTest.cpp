@@ -4,16 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
-#include <vector>
 
 #include <proj.h>
 
+#include "support/DescriptorsTaken.h"
 #include "support/FailingAllocation.h"
 #include "zorvsupport/platform/CoordAnswers.h"
 
@@ -40,32 +35,6 @@ char const* name(Meaning m)
 // What is short while a row is read.
 enum class Short { kNothing, kMemory, kDescriptors };
 
-// Takes every file descriptor of the process (under a lowered limit) until
-// destroyed.
-class NoDescriptorFree {
-public:
-    NoDescriptorFree()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        rlimit lowered = m_limit;
-        lowered.rlim_cur = 256;
-        setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = dup(0)) >= 0;) m_taken.push_back(fd);
-        m_exhausted = errno == EMFILE;
-    }
-    ~NoDescriptorFree()
-    {
-        for (int fd : m_taken) close(fd);
-        setrlimit(RLIMIT_NOFILE, &m_limit);
-    }
-    bool exhausted() const { return m_exhausted; }
-
-private:
-    rlimit m_limit{};
-    std::vector<int> m_taken;
-    bool m_exhausted = false;
-};
-
 Meaning read(Step step, Signals const& seen, Short what)
 {
     if (what == Short::kMemory) {
@@ -73,8 +42,8 @@ Meaning read(Step step, Signals const& seen, Short what)
         return CoordAnswers::meaning(step, seen);
     }
     if (what == Short::kDescriptors) {
-        NoDescriptorFree const taken;
-        EXPECT_TRUE(taken.exhausted());
+        zorvtest::DescriptorsTaken const taken;
+        EXPECT_TRUE(taken.full());
         return CoordAnswers::meaning(step, seen);
     }
     return CoordAnswers::meaning(step, seen);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "support/CoordCalls.h"
+#include "support/DescriptorsTaken.h"
 #include "support/EngineAnswers.h"
 #include "support/ForkedTrial.h"
 #include "support/TempFolder.h"
@@ -31,6 +31,7 @@
 
 using namespace ZORV_3_13_0_::DataSet;
 using CS = ZELUNCoordSystem;
+using zorvtest::DescriptorsTaken;
 using zorvtest::EngineAnswer;
 using zorvtest::EngineContext;
 using zorvtest::PointCall;
@@ -143,39 +144,6 @@ TEST(CoordGridFiles, NoRegularFileReadsAsAbsent)
 }
 
 namespace {
-
-// While alive, no file descriptor of the process is free: the soft limit
-// lowered to at most 256, and every descriptor below it taken.
-class DescriptorsTaken {
-public:
-    DescriptorsTaken()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        rlimit low = m_limit;
-        if (low.rlim_cur > 256) low.rlim_cur = 256;
-        setrlimit(RLIMIT_NOFILE, &low);
-        m_taken.reserve(256);
-        int const first = open("/dev/null", O_RDONLY);
-        if (first >= 0) m_taken.push_back(first);
-        for (int fd; first >= 0 && (fd = dup(first)) >= 0;) m_taken.push_back(fd);
-        m_full = errno == EMFILE;
-    }
-    ~DescriptorsTaken()
-    {
-        for (int fd : m_taken) close(fd);
-        setrlimit(RLIMIT_NOFILE, &m_limit);
-    }
-    DescriptorsTaken(DescriptorsTaken const&) = delete;
-    DescriptorsTaken& operator=(DescriptorsTaken const&) = delete;
-
-    // Whether the last attempt to take one failed for want of descriptors.
-    bool full() const { return m_full; }
-
-private:
-    rlimit m_limit;
-    std::vector<int> m_taken;
-    bool m_full = false;
-};
 
 // The conversion from EPSG:4326 to EPSG:4314 at 10 E 50 N (through
 // BETA2007) in one of its forms: 0 one point, 2 the array, 3 a raster
